@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
+# stops. Usage: scripts/deps.sh run|test
+set -eu
+case "${1:-}" in
+  run)  packages="build-essential cmake libsdl2-dev console-setup-linux" ;;
+  test) packages="build-essential cmake libsdl2-dev console-setup-linux libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm clang libclang-rt-14-dev" ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+line="apt-get install -y --no-install-recommends$missing"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get update && sudo $line" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+$line

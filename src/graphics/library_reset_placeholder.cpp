@@ -1,0 +1,1 @@
+void graphics_library_reset() {}

@@ -1,0 +1,137 @@
+#include "pc/console.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/host/host.hpp"
+#include "pc/machine.hpp"
+
+namespace pc {
+
+namespace {
+
+// The typed line that a word read has not used up yet (the console's own input buffer).
+std::string pending_line;
+std::size_t pending_at = 0;
+
+bool in_window() { return machine_installed() && machine().host().window_open(); }
+
+void window_write(std::string_view text) { machine().video.text().write(text); }
+
+// Reads one line from the BIOS keyboard with echo and Backspace; Enter ends it.
+std::string window_read_line() {
+  Machine& m = machine();
+  std::string line;
+  for (;;) {
+    const std::uint16_t key = m.wait_key();
+    const auto c = static_cast<unsigned char>(key & 0xFF);
+    if (c == '\r') {
+      window_write("\r\n");
+      line.push_back('\n');
+      return line;
+    }
+    if (c == '\b') {
+      if (!line.empty()) {
+        line.pop_back();
+        window_write("\b \b");
+      }
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) continue;  // other control keys do nothing at a prompt
+    line.push_back(static_cast<char>(c));
+    window_write(std::string_view(reinterpret_cast<const char*>(&c), 1));
+  }
+}
+
+bool terminal_read_line(std::string& line) {
+  line.clear();
+  int c;
+  while ((c = std::getchar()) != EOF) {
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') return true;
+  }
+  return !line.empty();
+}
+
+bool fill_pending() {
+  pending_at = 0;
+  if (in_window()) {
+    pending_line = window_read_line();
+    return true;
+  }
+  std::fflush(stdout);
+  return terminal_read_line(pending_line);
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+int terminal_getch() {
+  std::fflush(stdout);
+  if (!isatty(STDIN_FILENO)) {
+    const int c = std::getchar();
+    return c == EOF ? 0 : c;
+  }
+  termios saved{};
+  tcgetattr(STDIN_FILENO, &saved);
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  unsigned char c = 0;
+  const ssize_t n = read(STDIN_FILENO, &c, 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return n == 1 ? c : 0;
+}
+
+}  // namespace
+
+void dos_puts(std::string_view text) {
+  if (in_window()) {
+    window_write(text);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+void dos_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::vector<char> buffer(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
+  std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  va_end(args);
+  dos_puts(std::string_view(buffer.data(), static_cast<std::size_t>(n > 0 ? n : 0)));
+}
+
+bool dos_read_word(std::string& word) {
+  word.clear();
+  for (;;) {
+    while (pending_at < pending_line.size() && is_blank(pending_line[pending_at])) ++pending_at;
+    if (pending_at < pending_line.size()) break;
+    if (!fill_pending()) return false;
+  }
+  while (pending_at < pending_line.size() && !is_blank(pending_line[pending_at])) word.push_back(pending_line[pending_at++]);
+  return true;
+}
+
+int dos_getch() {
+  if (in_window()) return machine().wait_key() & 0xFF;
+  return terminal_getch();
+}
+
+void dos_discard_line() {
+  pending_line.clear();
+  pending_at = 0;
+}
+
+}  // namespace pc

@@ -1,0 +1,96 @@
+#include "pc/host/headless_host.hpp"
+
+#include "pc/halt.hpp"
+#include "pc/machine.hpp"
+
+namespace pc {
+
+HeadlessHost& HeadlessHost::at_call(std::uint64_t call) {
+  next_by_call_ = true;
+  next_when_ = call;
+  return *this;
+}
+
+HeadlessHost& HeadlessHost::at_time_ns(Nanoseconds t) {
+  next_by_call_ = false;
+  next_when_ = t;
+  return *this;
+}
+
+HeadlessHost& HeadlessHost::add(std::variant<Move, Button, Key, Close> what) {
+  events_.push_back(Event{next_by_call_, next_when_, what});
+  return *this;
+}
+
+HeadlessHost& HeadlessHost::move(int x, int y) { return add(Move{x, y}); }
+HeadlessHost& HeadlessHost::press(MouseButton button) { return add(Button{button, true}); }
+HeadlessHost& HeadlessHost::release(MouseButton button) { return add(Button{button, false}); }
+HeadlessHost& HeadlessHost::key(std::uint16_t key_word) { return add(Key{key_word}); }
+HeadlessHost& HeadlessHost::close() { return add(Close{}); }
+
+HeadlessHost& HeadlessHost::type(std::string_view text) {
+  for (char ch : text) {
+    switch (ch) {
+      case '\n':
+      case '\r': key(key_enter); break;
+      case '\b': key(key_backspace); break;
+      case '\x1b': key(key_escape); break;
+      case '\t': key(key_tab); break;
+      default: key(key_word_for_char(static_cast<unsigned char>(ch)));
+    }
+  }
+  return *this;
+}
+
+void HeadlessHost::open_window() {
+  window_open_ = true;
+  ++windows_opened_;
+}
+
+bool HeadlessHost::due(const Event& e, const Machine& m) const {
+  return e.by_call ? m.clock.service_calls() >= e.when : m.clock.now_ns() >= e.when;
+}
+
+void HeadlessHost::end_run(Ending why) {
+  ending_ = why;
+  window_open_ = false;
+  throw Halt{0};
+}
+
+bool HeadlessHost::deliver(Machine& m) {
+  const Event& e = events_.front();
+  if (const auto* move = std::get_if<Move>(&e.what)) {
+    m.mouse.host_move_to(move->x, move->y);
+  } else if (const auto* button = std::get_if<Button>(&e.what)) {
+    m.mouse.host_button(button->button, button->down);
+  } else if (const auto* key = std::get_if<Key>(&e.what)) {
+    if (m.keyboard.size() == BiosKeyboard::capacity) return false;
+    m.keyboard.push(key->word);
+  } else {
+    events_.pop_front();
+    end_run(Ending::closed_by_script);
+  }
+  events_.pop_front();
+  return true;
+}
+
+void HeadlessHost::on_poll(Machine& m) {
+  if (events_.empty()) {
+    if (++idle_polls_ > idle_poll_limit_) end_run(Ending::script_exhausted);
+    return;
+  }
+  idle_polls_ = 0;
+  while (!events_.empty() && due(events_.front(), m)) {
+    if (!deliver(m)) break;
+  }
+}
+
+void HeadlessHost::wait_for_input(Machine& m) {
+  // Nothing can happen on its own here: jump machine time to the next event, or end the run.
+  if (events_.empty()) end_run(Ending::script_exhausted);
+  const Event& e = events_.front();
+  if (!e.by_call) m.clock.advance_to(e.when);
+  deliver(m);
+}
+
+}  // namespace pc

@@ -1,0 +1,35 @@
+#include "pc/machine.hpp"
+
+#include <cassert>
+
+#include "pc/host/host.hpp"
+
+namespace pc {
+
+namespace {
+Machine* installed = nullptr;
+}
+
+Machine& machine() {
+  assert(installed != nullptr && "no machine installed");
+  return *installed;
+}
+
+bool machine_installed() { return installed != nullptr; }
+
+MachineScope::MachineScope(Machine& m) : previous_(installed) { installed = &m; }
+MachineScope::~MachineScope() { installed = previous_; }
+
+void Machine::poll_input() {
+  clock.charge_service_call();
+  host_.on_poll(*this);
+}
+
+std::uint16_t Machine::wait_key() {
+  clock.charge_service_call();
+  host_.on_poll(*this);
+  while (!keyboard.peek()) host_.wait_for_input(*this);
+  return *keyboard.take();
+}
+
+}  // namespace pc

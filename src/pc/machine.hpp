@@ -1,0 +1,56 @@
+#pragma once
+// The emulated PC: its devices and its clock, and the host it runs on. There is one machine,
+// as there is one PC under a DOS program; it is installed for the length of a run by a
+// MachineScope (the program runner, or a test).
+#include <cstdint>
+
+#include "pc/clock.hpp"
+#include "pc/keyboard.hpp"
+#include "pc/mouse_driver.hpp"
+#include "pc/video.hpp"
+
+namespace pc {
+
+class Host;
+
+class Machine {
+ public:
+  explicit Machine(Host& host) : host_(host) {}
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  VideoMemory video;
+  BiosKeyboard keyboard;
+  MouseDriver mouse;
+  MachineClock clock;
+
+  Host& host() { return host_; }
+
+  // A polling service call (keyboard peek, mouse state query): costs machine time and gives
+  // the host its chance to deliver input, present a frame and keep pace with the wall clock.
+  void poll_input();
+  // A service call that only changes state (show, hide, ranges): costs machine time only.
+  void charge_service_call() { clock.charge_service_call(); }
+  // Takes the next key, waiting for one (the host presents and blocks meanwhile).
+  std::uint16_t wait_key();
+
+ private:
+  Host& host_;
+};
+
+// The installed machine. Calling it with none installed is a programming error.
+Machine& machine();
+bool machine_installed();
+
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& m);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace pc

@@ -1,0 +1,36 @@
+#include "pc/video.hpp"
+
+#include <algorithm>
+
+namespace pc {
+
+Rgb ega_to_rgb(std::uint8_t v) {
+  auto channel = [v](int high_bit, int low_bit) {
+    return static_cast<std::uint8_t>(((v >> high_bit) & 1) * 0xAA + ((v >> low_bit) & 1) * 0x55);
+  };
+  return Rgb{channel(2, 5), channel(1, 4), channel(0, 3)};
+}
+
+void VideoMemory::set_mode(VideoMode mode) {
+  mode_ = mode;
+  clear_pixels();
+  if (mode == VideoMode::text_80x25) text_.clear();
+}
+
+int VideoMemory::width() const { return max_width; }
+
+int VideoMemory::height() const {
+  switch (mode_) {
+    case VideoMode::text_80x25: return TextScreen::rows * TextScreen::cell_height;
+    case VideoMode::graphics_640x350: return 350;
+    case VideoMode::graphics_640x480: return 480;
+  }
+  return 0;
+}
+
+void VideoMemory::clear_pixels() {
+  std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+  ++generation_;
+}
+
+}  // namespace pc

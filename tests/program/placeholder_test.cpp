@@ -1,0 +1,3 @@
+// Placeholder so the program test binary exists until the program tests land.
+#include <gtest/gtest.h>
+TEST(ProgramTests, Placeholder) { SUCCEED(); }

@@ -1,0 +1,131 @@
+// Turns an 8x16 PSF console font (version 1 or 2, with its Unicode table) into a C++ source
+// holding 256 glyphs in the order of the PC's character set (code page 437), so that the
+// emulated text screen shows what a DOS program printed.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Code page 437 to Unicode.
+constexpr std::array<char32_t, 256> cp437 = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+struct Font {
+  std::size_t glyph_bytes = 0;
+  std::vector<std::vector<std::uint8_t>> glyphs;
+  std::map<char32_t, std::size_t> by_code_point;
+};
+
+std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
+  return d.at(at) | (d.at(at + 1) << 8) | (d.at(at + 2) << 16) | (static_cast<std::uint32_t>(d.at(at + 3)) << 24);
+}
+
+bool parse_psf1(const std::vector<std::uint8_t>& d, Font& font) {
+  if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04) return false;
+  const std::uint8_t mode = d[2];
+  font.glyph_bytes = d[3];
+  const std::size_t count = (mode & 0x01) ? 512 : 256;
+  std::size_t at = 4;
+  for (std::size_t g = 0; g < count; ++g, at += font.glyph_bytes) {
+    if (at + font.glyph_bytes > d.size()) return false;
+    font.glyphs.emplace_back(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + font.glyph_bytes));
+  }
+  if (!(mode & 0x06)) return true;
+  for (std::size_t g = 0; g < count && at + 1 < d.size(); ++g) {
+    bool in_sequence = false;
+    while (at + 1 < d.size()) {
+      char32_t u = d[at] | (d[at + 1] << 8);
+      at += 2;
+      if (u == 0xFFFF) break;
+      if (u == 0xFFFE) in_sequence = true;
+      if (!in_sequence) font.by_code_point.emplace(u, g);
+    }
+  }
+  return true;
+}
+
+bool parse_psf2(const std::vector<std::uint8_t>& d, Font& font) {
+  if (d.size() < 32 || le32(d, 0) != 0x864AB572) return false;
+  const std::uint32_t header = le32(d, 8), flags = le32(d, 12), count = le32(d, 16);
+  font.glyph_bytes = le32(d, 20);
+  std::size_t at = header;
+  for (std::size_t g = 0; g < count; ++g, at += font.glyph_bytes) {
+    if (at + font.glyph_bytes > d.size()) return false;
+    font.glyphs.emplace_back(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + font.glyph_bytes));
+  }
+  if (!(flags & 1)) return true;
+  for (std::size_t g = 0; g < count && at < d.size(); ++g) {
+    bool in_sequence = false;
+    while (at < d.size()) {
+      std::uint8_t b = d[at];
+      if (b == 0xFF) { ++at; break; }
+      if (b == 0xFE) { in_sequence = true; ++at; continue; }
+      char32_t u = 0;
+      int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+      u = extra == 0 ? b : b & (0x3F >> extra);
+      ++at;
+      for (int i = 0; i < extra && at < d.size(); ++i) u = (u << 6) | (d[at++] & 0x3F);
+      if (!in_sequence) font.by_code_point.emplace(u, g);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: embed_font FONT.psf OUTPUT.cpp\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Font font;
+  if (!parse_psf1(data, font) && !parse_psf2(data, font)) {
+    std::fprintf(stderr, "embed_font: %s: not a PSF font\n", argv[1]);
+    return 1;
+  }
+  if (font.glyph_bytes != 16) {
+    std::fprintf(stderr, "embed_font: %s: glyphs are not 8x16\n", argv[1]);
+    return 1;
+  }
+  std::string out = "// Generated from " + std::string(argv[1]) + " by embed_font; do not edit.\n";
+  out += "#include \"pc/text_font.hpp\"\n\nnamespace pc {\n\nconst std::uint8_t text_font_glyphs[256][16] = {\n";
+  for (std::size_t c = 0; c < 256; ++c) {
+    auto found = font.by_code_point.find(cp437[c]);
+    std::size_t g = found != font.by_code_point.end() ? found->second : (c < font.glyphs.size() ? c : 0);
+    if (c == 0) g = font.by_code_point.count(U' ') ? font.by_code_point[U' '] : 0;
+    out += "    {";
+    for (std::size_t i = 0; i < 16; ++i) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X,", font.glyphs[g][i]);
+      out += hex;
+    }
+    out += "},\n";
+  }
+  out += "};\n\n}  // namespace pc\n";
+  std::ofstream(argv[2], std::ios::binary) << out;
+  return 0;
+}
