@@ -62,7 +62,8 @@ TEST_F(MouseDriverTest, RangesClampWhatAPushedPointerReports) {
       {"pushed right past 634", 0, 634, 0, 344, {700, 100}, {634, 100}},
       {"pushed left and down", 5, 634, 5, 344, {-40, 900}, {5, 344}},
       {"inside the ranges", 0, 634, 0, 344, {300, 200}, {300, 200}},
-      {"minimum above maximum, swapped", 634, 0, 344, 5, {700, 0}, {634, 5}},
+      {"minimum above maximum, swapped: low end", 634, 0, 344, 5, {-10, 0}, {0, 5}},
+      {"minimum above maximum, swapped: high end", 634, 0, 344, 5, {700, 349}, {634, 344}},
       {"a one-pixel range", 10, 10, 20, 20, {0, 349}, {10, 20}},
   };
   for (const Case& c : cases) {
