@@ -124,8 +124,10 @@ void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int1
               std::span<std::uint8_t> bitmap) {
   // Corners are ordered as unsigned values, so a negative corner makes a very wide block that
   // will not fit the buffer imagesize sized: then nothing at all is written.
-  const auto [x0, x1] = std::minmax(static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right));
-  const auto [y0, y1] = std::minmax(static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom));
+  const auto ux0 = static_cast<std::uint16_t>(left), ux1 = static_cast<std::uint16_t>(right);
+  const auto uy0 = static_cast<std::uint16_t>(top), uy1 = static_cast<std::uint16_t>(bottom);
+  const std::uint16_t x0 = std::min(ux0, ux1), x1 = std::max(ux0, ux1);
+  const std::uint16_t y0 = std::min(uy0, uy1), y1 = std::max(uy0, uy1);
   const image_block::Geometry geometry{std::uint32_t{x1} - x0 + 1, std::uint32_t{y1} - y0 + 1};
   if (geometry.block_bytes() > bitmap.size()) return;
   graphics_library::require_graphics_screen();
