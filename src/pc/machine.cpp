@@ -20,6 +20,15 @@ bool machine_installed() { return installed != nullptr; }
 MachineScope::MachineScope(Machine& m) : previous_(installed) { installed = &m; }
 MachineScope::~MachineScope() { installed = previous_; }
 
+Machine::Machine(Host& host) : host_(host) { restore_mouse_interrupt_vector(); }
+
+void Machine::restore_mouse_interrupt_vector() {
+  mouse_interrupt_vector = [this](const REGS& request, REGS& reply) {
+    mouse.set_present(host_.has_mouse());
+    mouse.service(request, reply);
+  };
+}
+
 void Machine::poll_input() {
   clock.charge_service_call();
   host_.on_poll(*this);

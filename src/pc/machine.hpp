@@ -3,10 +3,12 @@
 // as there is one PC under a DOS program; it is installed for the length of a run by a
 // MachineScope (the program runner, or a test).
 #include <cstdint>
+#include <functional>
 
 #include "pc/clock.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/mouse_driver.hpp"
+#include "pc/registers.hpp"
 #include "pc/video.hpp"
 
 namespace pc {
@@ -15,14 +17,22 @@ class Host;
 
 class Machine {
  public:
-  explicit Machine(Host& host) : host_(host) {}
+  explicit Machine(Host& host);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   VideoMemory video;
   BiosKeyboard keyboard;
-  MouseDriver mouse;
+  MouseDriver mouse{video};
   MachineClock clock;
+
+  // The vector of interrupt 33h, which int86 calls after charging the machine clock. It leads
+  // to the mouse driver; a test may point it at a stand-in of its own, as a program on a real
+  // PC could hook the vector. The reply arrives holding a copy of the request.
+  using InterruptHandler = std::function<void(const REGS& request, REGS& reply)>;
+  InterruptHandler mouse_interrupt_vector;
+  // Points the vector back at the driver.
+  void restore_mouse_interrupt_vector();
 
   Host& host() { return host_; }
 

@@ -1,28 +1,42 @@
 #include "pc/mouse_driver.hpp"
 
 #include <algorithm>
-#include <utility>
+#include <limits>
 
-#include "pc/host/host.hpp"
-#include "pc/machine.hpp"
+#include "pc/video.hpp"
 
 namespace pc {
 
+namespace {
+
+constexpr std::uint16_t button_bit(std::size_t index) { return static_cast<std::uint16_t>(1u << index); }
+
+// The text screen is 400 pixels high, but the driver counts it as 200 units (8 to a row, as
+// it counts 8 to a column), so that 8 x 8 units are one character cell.
+int screen_rows_per_unit(const VideoMemory& video) { return video.mode() == VideoMode::text_80x25 ? 2 : 1; }
+
+std::int16_t as_signed(std::uint16_t word) { return static_cast<std::int16_t>(word); }
+std::uint16_t as_word(std::int16_t value) { return static_cast<std::uint16_t>(value); }
+
+}  // namespace
+
 void MouseDriver::host_move_to(int x, int y) {
-  host_x_ = x;
-  host_y_ = y;
-  clamp();
+  const PointerLook before = look();
+  state_.mouse_x = x;
+  state_.mouse_y = y / screen_rows_per_unit(video_);
+  follow_mouse();
+  note_change(before);
 }
 
 void MouseDriver::host_button(MouseButton button, bool down) {
   const auto index = static_cast<std::size_t>(button);
-  const std::uint16_t bit = static_cast<std::uint16_t>(1u << index);
-  if (((buttons_ & bit) != 0) == down) return;
-  buttons_ = static_cast<std::uint16_t>(down ? buttons_ | bit : buttons_ & ~bit);
-  Record& r = down ? presses_[index] : releases_[index];
-  ++r.count;
-  r.x = static_cast<std::uint16_t>(x_);
-  r.y = static_cast<std::uint16_t>(y_);
+  const std::uint16_t bit = button_bit(index);
+  if (((state_.buttons & bit) != 0) == down) return;  // no change, nothing to count
+  state_.buttons = static_cast<std::uint16_t>(down ? state_.buttons | bit : state_.buttons & ~bit);
+  ButtonRecord& record = down ? state_.presses[index] : state_.releases[index];
+  if (record.count < std::numeric_limits<std::uint16_t>::max()) ++record.count;
+  record.x = state_.x;
+  record.y = state_.y;
 }
 
 void MouseDriver::host_release_all() {
@@ -31,97 +45,96 @@ void MouseDriver::host_release_all() {
   host_button(MouseButton::middle, false);
 }
 
-void MouseDriver::clamp() {
-  x_ = std::clamp(host_x_, min_x_, max_x_);
-  y_ = std::clamp(host_y_, min_y_, max_y_);
-  ++generation_;
+void MouseDriver::follow_mouse() {
+  state_.x = static_cast<std::int16_t>(std::clamp<int>(state_.mouse_x, state_.x_range.min, state_.x_range.max));
+  state_.y = static_cast<std::int16_t>(std::clamp<int>(state_.mouse_y, state_.y_range.min, state_.y_range.max));
+}
+
+void MouseDriver::note_change(const PointerLook& before) {
+  const PointerLook after = look();
+  const bool moved_in_sight = after.shown && (after.x != before.x || after.y != before.y);
+  if (after.shown != before.shown || moved_in_sight) ++generation_;
 }
 
 void MouseDriver::reset() {
-  show_counter_ = -1;
-  min_x_ = 0;
-  max_x_ = 639;
-  min_y_ = 0;
-  max_y_ = machine_installed() ? machine().video.height() - 1 : 199;
-  host_x_ = (min_x_ + max_x_ + 1) / 2;
-  host_y_ = (min_y_ + max_y_ + 1) / 2;
-  presses_ = {};
-  releases_ = {};
-  clamp();
+  const int width = video_.width();
+  const int height = video_.height() / screen_rows_per_unit(video_);
+  state_.show_counter = -1;
+  state_.x_range = {0, static_cast<std::int16_t>(width - 1)};
+  state_.y_range = {0, static_cast<std::int16_t>(height - 1)};
+  state_.mouse_x = width / 2;
+  state_.mouse_y = height / 2;
+  state_.presses = {};
+  state_.releases = {};
+  // The buttons' state is the mouse's own: a button held through a reset is still down.
+  follow_mouse();
+}
+
+void MouseDriver::answer_record(ButtonRecords& records, std::uint16_t button, REGS& out) {
+  out.x.ax = state_.buttons;
+  if (button >= records.size()) {
+    // No such button: it was never pressed, and no other button's count is taken.
+    out.x.bx = 0;
+    out.x.cx = as_word(state_.x);
+    out.x.dx = as_word(state_.y);
+    return;
+  }
+  ButtonRecord& record = records[button];
+  out.x.bx = record.count;
+  out.x.cx = as_word(record.x);
+  out.x.dx = as_word(record.y);
+  record.count = 0;
 }
 
 void MouseDriver::service(const REGS& in, REGS& out) {
+  const WORDREGS request = in.x;  // before `out` is written: they may be one record
   out = in;
-  switch (in.x.ax) {
-    case 0:  // reset and status
-      if (!present_) {
-        out.x.ax = 0;
-        return;
-      }
+  if (!present_) return;
+  const PointerLook before = look();
+  switch (request.ax) {
+    case 0:  // Reset: pointer hidden and centred, full ranges, records cleared; ax = -1 for
+             // "mouse present", bx the number of buttons (we track three).
       reset();
       out.x.ax = 0xFFFF;
-      out.x.bx = 2;
-      return;
-    case 1:  // show pointer
-      if (show_counter_ < 0) ++show_counter_;
-      ++generation_;
-      return;
-    case 2:  // hide pointer
-      --show_counter_;
-      ++generation_;
-      return;
-    case 3:  // position and button status
-      out.x.bx = buttons_;
-      out.x.cx = static_cast<std::uint16_t>(x_);
-      out.x.dx = static_cast<std::uint16_t>(y_);
-      return;
-    case 4:  // move pointer
-      host_x_ = static_cast<std::int16_t>(in.x.cx);
-      host_y_ = static_cast<std::int16_t>(in.x.dx);
-      clamp();
-      return;
-    case 5:    // press record
-    case 6: {  // release record
-      const std::size_t index = in.x.bx < 3 ? in.x.bx : 0;
-      Record& r = in.x.ax == 5 ? presses_[index] : releases_[index];
-      out.x.ax = buttons_;
-      out.x.bx = r.count;
-      out.x.cx = r.x;
-      out.x.dx = r.y;
-      r.count = 0;
-      return;
-    }
-    case 7:    // horizontal range
-    case 8: {  // vertical range
-      int lo = static_cast<std::int16_t>(in.x.cx), hi = static_cast<std::int16_t>(in.x.dx);
-      if (lo > hi) std::swap(lo, hi);
-      (in.x.ax == 7 ? min_x_ : min_y_) = lo;
-      (in.x.ax == 7 ? max_x_ : max_y_) = hi;
-      clamp();
-      return;
-    }
-    default: return;
+      out.x.bx = 3;
+      break;
+    case 1:  // Show pointer: the counter goes up, but never above 0.
+      if (state_.show_counter < 0) ++state_.show_counter;
+      break;
+    case 2:  // Hide pointer: each hide needs one more show to undo it.
+      if (state_.show_counter > std::numeric_limits<std::int16_t>::min()) --state_.show_counter;
+      break;
+    case 3:  // Position and buttons: bx the button state word, cx x, dx y.
+      out.x.bx = state_.buttons;
+      out.x.cx = as_word(state_.x);
+      out.x.dx = as_word(state_.y);
+      break;
+    case 4:  // Move pointer to cx, dx, inside the ranges.
+      state_.mouse_x = as_signed(request.cx);
+      state_.mouse_y = as_signed(request.dx);
+      follow_mouse();
+      break;
+    case 5:  // Press record of button bx: ax the button state word, bx the presses since the
+             // last such request (taken by this one), cx, dx where the last press was.
+      answer_record(state_.presses, request.bx, out);
+      break;
+    case 6:  // Release record of button bx: as service 5, for releases.
+      answer_record(state_.releases, request.bx, out);
+      break;
+    case 7:  // Horizontal range cx..dx, ordered, and the pointer moved into it at once.
+      state_.x_range = {std::min(as_signed(request.cx), as_signed(request.dx)),
+                        std::max(as_signed(request.cx), as_signed(request.dx))};
+      follow_mouse();
+      break;
+    case 8:  // Vertical range cx..dx, as service 7.
+      state_.y_range = {std::min(as_signed(request.cx), as_signed(request.dx)),
+                        std::max(as_signed(request.cx), as_signed(request.dx))};
+      follow_mouse();
+      break;
+    default:  // Services we do not provide answer nothing: the reply is the request.
+      break;
   }
+  note_change(before);
 }
 
 }  // namespace pc
-
-int int86(int intno, REGS* inregs, REGS* outregs) {
-  pc::Machine& m = pc::machine();
-  if (intno != 0x33) {
-    *outregs = *inregs;
-    return outregs->x.ax;
-  }
-  // Queries give the host its chance to deliver input and keep pace; the rest only cost time.
-  const std::uint16_t service = inregs->x.ax;
-  if (service == 3 || service == 5 || service == 6) {
-    m.poll_input();
-  } else {
-    m.charge_service_call();
-  }
-  m.mouse.set_present(m.host().has_mouse());
-  REGS reply;
-  m.mouse.service(*inregs, reply);
-  *outregs = reply;
-  return outregs->x.ax;
-}

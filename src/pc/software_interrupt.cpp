@@ -1,0 +1,31 @@
+// int86, the one way into the emulated PC's interrupt services. Only 33h, the mouse driver,
+// answers; every mouse service call costs machine time, so polling loops are paced.
+#include "pc/machine.hpp"
+#include "pc/registers.hpp"
+
+namespace {
+
+constexpr int mouse_interrupt = 0x33;
+
+// Services that report state: a program polls them, so they give the host its chance to
+// deliver input, present and keep pace. The others only change state and only cost time.
+bool is_query(std::uint16_t service) { return service == 3 || service == 5 || service == 6; }
+
+}  // namespace
+
+int int86(int intno, REGS* inregs, REGS* outregs) {
+  // Copied first: a caller that reads no reply passes one record as both.
+  const REGS request = *inregs;
+  REGS reply = request;
+  if (intno == mouse_interrupt) {
+    pc::Machine& m = pc::machine();
+    if (is_query(request.x.ax)) {
+      m.poll_input();
+    } else {
+      m.charge_service_call();
+    }
+    m.mouse_interrupt_vector(request, reply);
+  }
+  *outregs = reply;
+  return outregs->x.ax;
+}
