@@ -1,28 +1,49 @@
+// The mouse driver's pointer: an arrow of our own, white with a one-pixel dark outline so it
+// stays visible over any picture, its hot spot the tip at the top-left. It is drawn into a
+// presented frame only, never into video memory.
 #include <array>
+#include <string_view>
 
 #include "pc/frame.hpp"
 
 namespace pc {
 
 namespace {
-// An arrow of 11 x 16 pixels, hot spot at its tip: 'X' outline (black), '.' body (white).
-constexpr std::array<const char*, 16> arrow = {
-    "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ",
-    "X.....X    ", "X......X   ", "X.......X  ", "X........X ", "X.....XXXXX", "X..X..X    ",
-    "X.X X..X   ", "XX  X..X   ", "     X..X  ", "     XXX   ",
+// 12 x 18 pixels: 'X' outline (black), '.' body (white), ' ' transparent.
+constexpr std::array<std::string_view, 18> arrow = {
+    "X",
+    "XX",
+    "X.X",
+    "X..X",
+    "X...X",
+    "X....X",
+    "X.....X",
+    "X......X",
+    "X.......X",
+    "X........X",
+    "X.........X",
+    "X......XXXXX",
+    "X...X..X",
+    "X..XX..X",
+    "X.X  X..X",
+    "XX   X..X",
+    "      X..X",
+    "      XXXX",
 };
+constexpr std::uint32_t outline_rgb = 0x000000;
+constexpr std::uint32_t body_rgb = 0xFFFFFF;
 }  // namespace
 
 void draw_mouse_pointer(Frame& frame, int x, int y) {
   for (int row = 0; row < static_cast<int>(arrow.size()); ++row) {
     const int py = y + row;
     if (py < 0 || py >= frame.height) continue;
-    for (int col = 0; arrow[row][col] != '\0'; ++col) {
-      const int px = x + col;
-      if (px < 0 || px >= frame.width) continue;
-      const char c = arrow[row][col];
-      if (c == 'X') frame.pixels[static_cast<std::size_t>(py) * frame.width + px] = 0x000000;
-      if (c == '.') frame.pixels[static_cast<std::size_t>(py) * frame.width + px] = 0xFFFFFF;
+    const std::string_view line = arrow[static_cast<std::size_t>(row)];
+    for (int column = 0; column < static_cast<int>(line.size()); ++column) {
+      const int px = x + column;
+      const char c = line[static_cast<std::size_t>(column)];
+      if (px < 0 || px >= frame.width || c == ' ') continue;
+      frame.pixels[static_cast<std::size_t>(py) * frame.width + px] = c == 'X' ? outline_rgb : body_rgb;
     }
   }
 }

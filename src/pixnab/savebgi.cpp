@@ -60,7 +60,7 @@ bool capture(pixnab::RubberBand& band, std::uint16_t x1, std::uint16_t y1, std::
   std::string refusal;
   std::uint32_t size = 0;
   if (x2 - x1 < 2 || y2 - y1 < 2) {
-    refusal = "Nothing to save: this outline has no inside (its corners must be at least 2 pixels apart).";
+    refusal = "Nothing to save: this outline has no inside.\nIts corners must be at least 2 pixels apart.";
   } else {
     const auto left = static_cast<std::int16_t>(x1 + 1);
     const auto top = static_cast<std::int16_t>(y1 + 1);
@@ -73,8 +73,8 @@ bool capture(pixnab::RubberBand& band, std::uint16_t x1, std::uint16_t y1, std::
       const std::uint32_t height = y2 - y1 - 1u;
       refusal = "Selection too large to save: " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels need " + pixnab::with_thousands(pixnab::block_length(width, height)) +
-                " bytes; the limit is " + pixnab::with_thousands(pixnab::block_length_limit) +
-                " bytes.\nChoose a smaller rectangle.";
+                " bytes;\nthe limit is " + pixnab::with_thousands(pixnab::block_length_limit) +
+                " bytes. Choose a smaller rectangle.";
     } else {
       band.release();  // the outline stays on the screen
       std::vector<std::uint8_t> bitmap(size);

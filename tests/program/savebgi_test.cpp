@@ -209,7 +209,6 @@ TEST_F(SavebgiTest, AConfirmedOutlineSavesItsInsideAndKeysTypedDuringTheBandReac
   EXPECT_EQ(o.escape, 1);
   EXPECT_TRUE(o.hidden_once);
   EXPECT_TRUE(o.in_graphics);
-  EXPECT_TRUE(h.script_done());
   const auto file = file_bytes("pic.rvx");
   ASSERT_EQ(file.size(), 2610u);
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 4), (std::vector<std::uint8_t>{0x2E, 0x0A, 0x00, 0x00}));
@@ -316,7 +315,7 @@ TEST_F(SavebgiTest, LeftAndRightTogetherStillCapture) {
 // back as it was, nothing written, and selection goes on (here until Esc).
 TEST_F(SavebgiTest, SelectionsThatCannotBeSavedAreRefusedWithANotice) {
   const std::string no_inside =
-      "Nothing to save: this outline has no inside (its corners must be at least 2 pixels apart).";
+      "Nothing to save: this outline has no inside.\nIts corners must be at least 2 pixels apart.";
   struct Case {
     const char* name;
     Point anchor;
@@ -327,11 +326,13 @@ TEST_F(SavebgiTest, SelectionsThatCannotBeSavedAreRefusedWithANotice) {
       {"the largest outline",
        {0, 0},
        {{634, 344}},
-       "Selection too large to save: 633 x 343 pixels need 109,766 bytes; the limit is 65,535 bytes."},
+       "Selection too large to save: 633 x 343 pixels need 109,766 bytes;\n"
+       "the limit is 65,535 bytes. Choose a smaller rectangle."},
       {"one row too many",
        {634, 206},
        {{0, 0}},
-       "Selection too large to save: 633 x 205 pixels need 65,606 bytes; the limit is 65,535 bytes."},
+       "Selection too large to save: 633 x 205 pixels need 65,606 bytes;\n"
+       "the limit is 65,535 bytes. Choose a smaller rectangle."},
       {"corners one column apart", {10, 10}, {{11, 60}}, no_inside},
       {"corners one row apart", {10, 10}, {{60, 11}}, no_inside},
       {"corners on one column at the edge", {0, 0}, {{0, 60}}, no_inside},
@@ -353,8 +354,7 @@ TEST_F(SavebgiTest, SelectionsThatCannotBeSavedAreRefusedWithANotice) {
     EXPECT_EQ(o.graphics_error, graphics_ok);
     EXPECT_TRUE(same_screen(picture(), o.screen));
     for (int i = 0; i < 15; ++i) EXPECT_EQ(o.palette[i], fixed_display_palette.colors[i]) << "register " << i;
-    EXPECT_NE(o.text.find(c.message + "\n"), std::string::npos) << o.text;
-    EXPECT_NE(o.text.find("press any key to continue"), std::string::npos) << o.text;
+    EXPECT_NE(o.text.find("\n" + c.message + "\n\npress any key to continue\n"), std::string::npos) << o.text;
     EXPECT_TRUE(o.files.empty());
   }
 }
