@@ -95,16 +95,12 @@ std::string directory_of(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-std::string base_of(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-// Creates a new file beside the target under a name nobody else has. The mode 0666 lets the
-// umask decide the permissions, as for any newly created file.
+// Creates a new file beside the target under a name nobody else has. The name is short and not
+// built from the target's, so any name the file system takes as a target also works here. The
+// mode 0666 lets the umask decide the permissions, as for any newly created file.
 int create_temporary(const std::string& target, std::string& temporary_name) {
   static std::mt19937_64 random{std::random_device{}()};
-  const std::string prefix = directory_of(target) + "." + base_of(target) + ".";
+  const std::string prefix = directory_of(target) + ".rvx-save-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_name = prefix + std::to_string(random() % 1000000000) + ".tmp";
     const int fd = ::open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
