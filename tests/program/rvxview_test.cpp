@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,59 @@ TEST_F(ViewerTest, NoDisplayReportsTheLibraryErrorAndFails) {
   EXPECT_EQ(outcome.err, "rvxview: cannot start graphics: Graphics hardware not detected\n");
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(host.windows_opened(), 0);
+}
+
+// The sample clip the build makes is the bottom 204 rows of the sample picture: shown by the
+// viewer, the screen's top rows are exactly those rows of the bitmap, and the bitmap's colour
+// table is the fixed display palette.
+TEST_F(ViewerTest, ShowsTheSampleClipAsTheSamplePictureHasIt) {
+  constexpr int clip_top = 146;
+  std::ifstream bmp_file(std::string(SAMPLES_DIR) + "/sample.bmp", std::ios::binary);
+  const Bytes bmp((std::istreambuf_iterator<char>(bmp_file)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bmp.size(), 54u + 64u);
+  auto le32 = [&](std::size_t at) {
+    return std::uint32_t{bmp[at]} | std::uint32_t{bmp[at + 1]} << 8 | std::uint32_t{bmp[at + 2]} << 16 |
+           std::uint32_t{bmp[at + 3]} << 24;
+  };
+  ASSERT_EQ(bmp[0], 'B');
+  ASSERT_EQ(bmp[1], 'M');
+  ASSERT_EQ(le32(18), 640u);
+  ASSERT_EQ(le32(22), 350u);
+  ASSERT_EQ(bmp[28], 4);
+  ASSERT_EQ(le32(30), 0u);
+  const std::uint32_t offset = le32(10);
+  constexpr std::size_t stride = 320;
+  ASSERT_EQ(bmp.size(), offset + stride * 350);
+  for (int i = 0; i < 16; ++i) {
+    const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[i]));
+    EXPECT_EQ(bmp[54 + 4 * i], rgb.b) << "colour " << i;
+    EXPECT_EQ(bmp[54 + 4 * i + 1], rgb.g) << "colour " << i;
+    EXPECT_EQ(bmp[54 + 4 * i + 2], rgb.r) << "colour " << i;
+  }
+  // Bottom-up rows, the left pixel of each byte in its high nibble.
+  auto bitmap_pixel = [&](int x, int y) {
+    const std::uint8_t byte = bmp[offset + (349 - y) * stride + x / 2];
+    return static_cast<std::uint8_t>(x % 2 == 0 ? byte >> 4 : byte & 0x0F);
+  };
+
+  pc::HeadlessHost host;
+  int wrong = 0;
+  std::set<int> colours_seen;
+  host.on_wait([&](const pc::Machine& m) {
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const std::uint8_t expected = y < 204 ? bitmap_pixel(x, clip_top + y) : 0;
+        colours_seen.insert(m.video.pixel(x, y));
+        if (m.video.pixel(x, y) != expected && ++wrong <= 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int{m.video.pixel(x, y)} << ", expected "
+                        << int{expected};
+      }
+  });
+  const Outcome outcome = run(host, {std::string(SAMPLES_DIR) + "/sample.rvx"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(colours_seen.size(), 16u) << "the colour bar shows every index";
 }
 
 }  // namespace
