@@ -266,6 +266,10 @@ class Xvfb:
                 os.close(write_end)
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11")
+        # Sanitizer builds: known leaks of system libraries are not reported as ours.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
+        self.env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def stop(self):
