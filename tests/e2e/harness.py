@@ -139,35 +139,95 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+class _Xlib:
+    """The few Xlib calls the harness needs, through ctypes."""
+
+    def __init__(self, display_name):
+        lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(_XEvent)]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        lib.XPending.argtypes = [ctypes.c_void_p]
+        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        lib.XFlush.argtypes = [ctypes.c_void_p]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib = lib
+        self.display = lib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise E2EError(f"cannot open display {display_name}")
+
+    def atom(self, name):
+        return self.lib.XInternAtom(self.display, name.encode(), 0)
+
+    def close(self):
+        if self.display:
+            self.lib.XCloseDisplay(self.display)
+            self.display = None
+
+
+CLIENT_MESSAGE = 33
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
 def send_window_close(display_name, window_id):
     """Sends WM_DELETE_WINDOW, what a window manager's close button does. (xdotool's
     windowclose destroys the window under the client instead, and windowkill drops its
     connection: neither is a close request the program can see.)"""
-    libx11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    libx11.XOpenDisplay.restype = ctypes.c_void_p
-    libx11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    libx11.XInternAtom.restype = ctypes.c_ulong
-    libx11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    libx11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                  ctypes.POINTER(_XEvent)]
-    libx11.XFlush.argtypes = [ctypes.c_void_p]
-    libx11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = libx11.XOpenDisplay(display_name.encode())
-    if not display:
-        raise E2EError(f"cannot open display {display_name}")
+    x = _Xlib(display_name)
     try:
         event = _XEvent()
-        event.xclient.type = 33  # ClientMessage
+        event.xclient.type = CLIENT_MESSAGE
         event.xclient.window = window_id
-        event.xclient.message_type = libx11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.message_type = x.atom("WM_PROTOCOLS")
         event.xclient.format = 32
-        event.xclient.data[0] = libx11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[0] = x.atom("WM_DELETE_WINDOW")
         event.xclient.data[1] = 0  # CurrentTime
-        if not libx11.XSendEvent(display, window_id, 0, 0, ctypes.byref(event)):
+        if not x.lib.XSendEvent(x.display, window_id, 0, 0, ctypes.byref(event)):
             raise E2EError("XSendEvent failed")
-        libx11.XFlush(display)
+        x.lib.XFlush(x.display)
     finally:
-        libx11.XCloseDisplay(display)
+        x.close()
+
+
+class WindowStateRequests:
+    """Watches the requests a client sends to the window manager to change a window's state
+    (_NET_WM_STATE: full screen, maximised...). Under Xvfb there is no window manager to carry
+    them out, so the request is what a test can see. Use as a context manager."""
+
+    def __init__(self, display_name):
+        self.x = _Xlib(display_name)
+        self.state = self.x.atom("_NET_WM_STATE")
+        self.fullscreen = self.x.atom("_NET_WM_STATE_FULLSCREEN")
+        root = self.x.lib.XDefaultRootWindow(self.x.display)
+        self.x.lib.XSelectInput(self.x.display, root, SUBSTRUCTURE_NOTIFY_MASK)
+        self.x.lib.XSync(self.x.display, 0)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.x.close()
+
+    def next_fullscreen_request(self, timeout=None):
+        """Waits for a full-screen request; gives True (enter) or False (leave)."""
+        event = _XEvent()
+        deadline = time.monotonic() + _timeout(timeout)
+        while time.monotonic() < deadline:
+            while self.x.lib.XPending(self.x.display):
+                self.x.lib.XNextEvent(self.x.display, ctypes.byref(event))
+                message = event.xclient
+                if (message.type == CLIENT_MESSAGE and message.message_type == self.state
+                        and self.fullscreen in (message.data[1], message.data[2])):
+                    return message.data[0] == 1  # _NET_WM_STATE_ADD
+            time.sleep(POLL_INTERVAL)
+        raise E2EError("no full-screen request to the window manager")
 
 
 # --- The X server ---------------------------------------------------------------------------
@@ -206,6 +266,10 @@ class Xvfb:
                 os.close(write_end)
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11")
+        # Sanitizer builds: known leaks of system libraries are not reported as ours.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
+        self.env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def stop(self):
@@ -306,6 +370,19 @@ class App:
         for reader in self._readers:
             reader.join(5)
         return status
+
+    def cpu_seconds(self):
+        """Processor time used so far (user and system)."""
+        with open(f"/proc/{self.process.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def cpu_share(self, seconds):
+        """The share of one core used over the next `seconds` of wall time."""
+        used = self.cpu_seconds()
+        started = time.monotonic()
+        time.sleep(seconds)
+        return (self.cpu_seconds() - used) / (time.monotonic() - started)
 
     def running(self):
         return self.process.poll() is None

@@ -6,6 +6,7 @@ and the picture shows the screen's colours at 2x. Drives tests/e2e/mouse_probe.c
 import math
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import check, main, wait_until  # noqa: E402
@@ -134,6 +135,9 @@ def test_focus_loss_releases_held_buttons(session):
     other.resize(320, 240)
     other.xdotool("windowmove", other.window(), 1600, 0)
     app.xdotool("windowfocus", app.window())
+    # A click that comes with the focus only focuses the window (SDL drops a press within 10 ms
+    # of gaining focus): let that moment pass.
+    time.sleep(0.1)
     app.move(200, 200)
     app.down(1)
     app.wait_for_line(lambda line: line.startswith("press 0 count 1"))

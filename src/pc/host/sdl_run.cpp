@@ -94,7 +94,11 @@ void Host::wait_for_input(Machine& m) {
     const bool got = held_back ? SDL_WaitEventTimeout(
                                      &e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*held_back).count()))
                                : SDL_WaitEvent(&e);
-    if (!got) continue;
+    if (!got) {
+      // A timeout lets the held-back frame be shown; an error must not turn into a busy loop.
+      if (!held_back) std::this_thread::sleep_for(windowless_wait);
+      continue;
+    }
     input = handle_event(e, m);
     input = pump_events(m) || input;
     if (!input) present_if_changed(m);  // a resize or an exposure: redraw, then wait again

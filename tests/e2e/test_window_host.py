@@ -1,0 +1,117 @@
+"""The window host's own behaviour in a real window: keys from text input and key presses
+arrive once each, Alt+Enter toggles full screen without reaching the program (with no window
+manager under Xvfb, the request to the window manager is what is checked), the screen is
+presented before a blocking wait, waiting and polling are cheap, closing the window ends the
+program with status 0, and with no real display the program is told so at once."""
+
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import WindowStateRequests, check, main  # noqa: E402
+
+KEY_PROBE = "probes/key_probe"
+MOUSE_PROBE = "probes/mouse_probe"
+KEY_LINE = re.compile(r"^key ([0-9A-F]{4})$")
+
+
+def start(session, probe=KEY_PROBE):
+    app = session.launch(probe)
+    app.wait_for_line("ready")
+    return app
+
+
+def keys_after(app, mark, count):
+    """The next `count` key words printed after line `mark`; fails on more or fewer."""
+    words = []
+    index = mark
+    while len(words) < count:
+        index, line = app.wait_for_line(KEY_LINE, start=index)
+        words.append(int(KEY_LINE.match(line).group(1), 16))
+        index += 1
+    time.sleep(0.1)  # a key sent twice would have arrived by now
+    extra = [line for line in app.stdout_lines[index:] if KEY_LINE.match(line)]
+    check(not extra, f"more keys than sent: {extra}")
+    return words
+
+
+def close_and_expect_clean_end(app):
+    app.close()
+    status = app.wait_exit()
+    check(status == 0, f"ended with status {status} after the window was closed:\n{app.stderr}")
+
+
+def test_each_key_arrives_once(session):
+    app = start(session)
+    mark = app.line_count()
+    app.type("aZ 1~")
+    app.key("Escape", "Return", "BackSpace", "Tab", "KP_Enter")
+    words = keys_after(app, mark, 10)
+    check([w & 0xFF for w in words[:5]] == [ord(c) for c in "aZ 1~"],
+          f"printable keys: {[hex(w) for w in words[:5]]}")
+    check(words[0] == 0x1E61, f"'a' has scan code 0x1E: {words[0]:04X}")
+    check(words[5:] == [0x011B, 0x1C0D, 0x0E08, 0x0F09, 0x1C0D],
+          f"control keys: {[hex(w) for w in words[5:]]}")
+    # Characters beyond ASCII are dropped, and nothing of them leaks into the next key.
+    mark = app.line_count()
+    app.type("\u00e9\u20acb")
+    check(keys_after(app, mark, 1) == [0x3062], "only the 'b' after the non-ASCII text")
+    close_and_expect_clean_end(app)
+
+
+def test_alt_enter_toggles_full_screen(session):
+    app = start(session)
+    mark = app.line_count()
+    with WindowStateRequests(session.server.display) as requests:
+        app.key("alt+Return")
+        check(requests.next_fullscreen_request() is True, "Alt+Enter did not ask for full screen")
+        app.key("alt+Return")
+        check(requests.next_fullscreen_request() is False, "Alt+Enter did not leave full screen")
+    app.type("x")
+    check(keys_after(app, mark, 1) == [0x2D78], "Alt+Enter reached the program")
+    close_and_expect_clean_end(app)
+
+
+def test_screen_presented_before_waiting(session):
+    app = start(session)
+    # The probe draws, then only waits: what is seen was presented by the wait. 640 x 480 at
+    # 2x, a white square from (280, 200) to (359, 279), so window pixels 560..719, 400..559.
+    points = {(560, 400): (255, 255, 255), (719, 559): (255, 255, 255),
+              (559, 400): (0, 0, 0), (720, 559): (0, 0, 0), (0, 0): (0, 0, 0),
+              (1279, 959): (0, 0, 0)}
+    app.wait_for_screen(lambda shot: all(shot.pixel(*p) == c for p, c in points.items()),
+                        timeout=3, what="the white square")
+    close_and_expect_clean_end(app)
+
+
+def test_waiting_and_polling_are_cheap(session):
+    waiting = start(session)
+    polling = start(session, MOUSE_PROBE)
+    time.sleep(0.3)  # past the start-up
+    waiting_share = waiting.cpu_share(1.0)
+    polling_share = polling.cpu_share(1.0)
+    print(f"  waiting for a key: {waiting_share:.1%} of a core; polling: {polling_share:.1%}")
+    check(waiting_share < 0.02, f"waiting for a key uses {waiting_share:.1%} of a core")
+    check(polling_share < 0.25, f"a polling program uses {polling_share:.1%} of a core")
+    close_and_expect_clean_end(waiting)
+    close_and_expect_clean_end(polling)
+
+
+def test_no_real_display_is_no_display(session):
+    for env in ({"DISPLAY": "", "SDL_VIDEODRIVER": ""}, {"SDL_VIDEODRIVER": "offscreen"},
+                {"SDL_VIDEODRIVER": "dummy"}):
+        started = time.monotonic()
+        app = session.launch(KEY_PROBE, env=env)
+        status = app.wait_exit(timeout=5)
+        took = time.monotonic() - started
+        check(status == 1 and app.stdout_lines == ["no display"],
+              f"with {env}: status {status}, output {app.stdout_lines}")
+        check(took < 2, f"with {env}: {took:.2f} s to find no display")
+
+
+if __name__ == "__main__":
+    main([test_each_key_arrives_once, test_alt_enter_toggles_full_screen,
+          test_screen_presented_before_waiting, test_waiting_and_polling_are_cheap,
+          test_no_real_display_is_no_display])
