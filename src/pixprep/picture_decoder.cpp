@@ -18,6 +18,15 @@ struct StbFree {
 
 Expected<Picture> refused(std::string reason) { return Expected<Picture>::failure(std::move(reason)); }
 
+// stb's reason, which may quote bytes of the damaged file (a PNG chunk type): only printable
+// ASCII of it reaches the terminal.
+std::string decoder_reason() {
+  std::string reason = stbi_failure_reason() ? stbi_failure_reason() : "unknown error";
+  for (char& c : reason)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return reason;
+}
+
 std::uint8_t over_black(std::uint8_t channel, std::uint8_t alpha) {
   return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
 }
@@ -36,7 +45,7 @@ Expected<Picture> decode_picture(std::span<const std::uint8_t> file) {
 
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(file.data(), size, &width, &height, &channels))
-    return refused(std::string("not a picture pixprep can read (") + stbi_failure_reason() + ")");
+    return refused("not a picture pixprep can read (" + decoder_reason() + ")");
   if (width <= 0 || height <= 0) return refused("the picture is empty");
   if (std::uint64_t(width) * std::uint64_t(height) > max_pixels)
     return refused("its " + std::to_string(width) + " x " + std::to_string(height) + " pixels are more than the " +
@@ -44,7 +53,7 @@ Expected<Picture> decode_picture(std::span<const std::uint8_t> file) {
 
   constexpr int rgba = 4;
   std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(file.data(), size, &width, &height, &channels, rgba));
-  if (!pixels) return refused(std::string("cannot decode it (") + stbi_failure_reason() + ")");
+  if (!pixels) return refused("cannot decode it (" + decoder_reason() + ")");
 
   RgbImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
   image.pixels.resize(std::size_t{image.width} * image.height);

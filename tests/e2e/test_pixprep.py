@@ -228,6 +228,11 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         f.write("not a picture\n")
     with open(f"{bad}/cut.png", "wb") as f:
         f.write(png_bytes(8, 8, [[(1, 2, 3)] * 8] * 8)[:60])
+    with open(f"{bad}/chunk.png", "wb") as f:
+        # The IDAT chunk's type damaged: the decoder quotes it, and only ASCII may reach the terminal.
+        good = png_bytes(8, 8, [[(1, 2, 3)] * 8] * 8)
+        at = good.index(b"IDAT")
+        f.write(good[:at + 1] + b"\xac" + good[at + 2:])
     write_png(f"{bad}/screen.png", [[(0, 0, 0)] * 640 for _ in range(350)])
     with open(f"{bad}/zero.rvx", "wb") as f:
         f.write(b"\0\0\0\0")
@@ -243,6 +248,7 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["bmp", f"{bad}/empty.png", f"{bad}/o.bmp"], 1, f"pixprep: {bad}/empty.png: the file is empty"),
         (["bmp", f"{bad}/text.png", f"{bad}/keep.bmp"], 1, f"pixprep: {bad}/text.png: not a picture"),
         (["clip", f"{bad}/cut.png", f"{bad}/o.rvx"], 1, f"pixprep: {bad}/cut.png: "),
+        (["bmp", f"{bad}/chunk.png", f"{bad}/o.bmp"], 1, "cannot decode it (I?AT PNG chunk not known)"),
         (["clip", f"{bad}/screen.png", f"{bad}/o.rvx"], 1, "needs a block of 112006 bytes, more than the limit of 65535"),
         (["png", f"{bad}/zero.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/zero.rvx: its length field is 0"),
         (["png", f"{bad}/short.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/short.rvx: its length field is"),
