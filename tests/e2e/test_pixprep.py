@@ -127,7 +127,8 @@ def clip_file(width, height, indexes, trailing=b"\xab\xcd"):
 # --- Running pixprep ---------------------------------------------------------------------
 
 def pixprep(*args):
-    result = subprocess.run([os.path.join(BUILD, "pixprep"), *args], capture_output=True, text=True, timeout=60)
+    result = subprocess.run([os.path.join(BUILD, "pixprep"), *args], capture_output=True, text=True,
+                            errors="replace", timeout=60)
     return result.returncode, result.stdout, result.stderr
 
 
