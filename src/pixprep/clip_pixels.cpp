@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics/image_block.hpp"
+#include "graphics/plane_rows.hpp"
 #include "pixprep/colour_mapping.hpp"
 
 namespace pixprep {
@@ -32,15 +33,10 @@ Expected<std::vector<std::uint8_t>> pack_clip(const IndexedImage& picture) {
   clip[2] = static_cast<std::uint8_t>(picture.height - 1);
   clip[3] = static_cast<std::uint8_t>((picture.height - 1) >> 8);
   const std::size_t plane_row_bytes = image_block::plane_row_bytes(picture.width);
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    std::uint8_t* row = clip.data() + image_block::header_bytes + y * image_block::row_bytes(picture.width);
-    for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const std::uint8_t index = picture.at(x, y);
-      const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
-      for (std::size_t plane = 0; plane < image_block::plane_count; ++plane)
-        if (index & (1u << plane)) row[(3 - plane) * plane_row_bytes + x / 8] |= bit;
-    }
-  }
+  const std::size_t row_bytes = image_block::row_bytes(picture.width);
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    plane_rows::pack(picture.indexes.data() + std::size_t{y} * picture.width, picture.width, plane_row_bytes,
+                     clip.data() + image_block::header_bytes + y * row_bytes);
   return Expected<Bytes>(std::move(clip));
 }
 
@@ -49,15 +45,10 @@ IndexedImage unpack_clip(std::span<const std::uint8_t> clip) {
   assert(geometry && geometry->block_bytes() <= clip.size());
   std::vector<std::uint8_t> indexes(std::size_t{geometry->width} * geometry->height);
   const std::size_t plane_row_bytes = geometry->plane_row_bytes();
-  for (std::uint32_t y = 0; y < geometry->height; ++y) {
-    const std::uint8_t* row = clip.data() + image_block::header_bytes + y * image_block::row_bytes(geometry->width);
-    for (std::uint32_t x = 0; x < geometry->width; ++x) {
-      std::uint8_t index = 0;
-      for (std::size_t plane = 0; plane < image_block::plane_count; ++plane)
-        if (row[(3 - plane) * plane_row_bytes + x / 8] & (0x80 >> (x % 8))) index |= static_cast<std::uint8_t>(1u << plane);
-      indexes[std::size_t{y} * geometry->width + x] = index;
-    }
-  }
+  const std::size_t row_bytes = image_block::row_bytes(geometry->width);
+  for (std::uint32_t y = 0; y < geometry->height; ++y)
+    plane_rows::unpack(clip.data() + image_block::header_bytes + y * row_bytes, geometry->width, plane_row_bytes,
+                       plane_rows::Combine::copy, indexes.data() + std::size_t{y} * geometry->width);
   return with_display_table(geometry->width, geometry->height, std::move(indexes));
 }
 

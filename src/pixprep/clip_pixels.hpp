@@ -1,8 +1,8 @@
 #pragma once
 // Pixels to image block and back, in the block layout of image_block.hpp: header words
 // width - 1 and height - 1, then per row the plane rows of planes 3, 2, 1, 0, leftmost pixel
-// in bit 7. The graphics library packs blocks straight from the screen; pixprep has no screen,
-// so it packs and unpacks plain index arrays here.
+// in bit 7. pixprep has no screen: it packs its index arrays row by row with the graphics
+// library's own plane-row code, so a clip it writes is byte for byte what getimage makes.
 #include <cstdint>
 #include <span>
 #include <vector>
