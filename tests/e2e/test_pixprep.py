@@ -235,9 +235,9 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         at = good.index(b"IDAT")
         f.write(good[:at + 1] + b"\xac" + good[at + 2:])
     with open(f"{bad}/huge.png", "wb") as f:
-        # A header claiming 20000 x 20000 pixels: refused before any pixel is decoded.
+        # A header claiming 8000 x 8000 pixels: refused before any pixel is decoded.
         small = png_bytes(1, 1, [[(0, 0, 0)]])
-        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 20000, 20000, 8, 2, 0, 0, 0)
+        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 8000, 8000, 8, 2, 0, 0, 0)
         f.write(small[:12] + ihdr + struct.pack(">I", zlib.crc32(ihdr)) + small[33:])
     write_png(f"{bad}/screen.png", [[(0, 0, 0)] * 640 for _ in range(350)])
     with open(f"{bad}/zero.rvx", "wb") as f:
@@ -255,7 +255,7 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["bmp", f"{bad}/text.png", f"{bad}/keep.bmp"], 1, f"pixprep: {bad}/text.png: not a picture"),
         (["clip", f"{bad}/cut.png", f"{bad}/o.rvx"], 1, f"pixprep: {bad}/cut.png: "),
         (["bmp", f"{bad}/chunk.png", f"{bad}/o.bmp"], 1, "cannot decode it (I?AT PNG chunk not known)"),
-        (["bmp", f"{bad}/huge.png", f"{bad}/o.bmp"], 1, "its 20000 x 20000 pixels are more than the 33554432"),
+        (["bmp", f"{bad}/huge.png", f"{bad}/o.bmp"], 1, "its 8000 x 8000 pixels are more than the 33554432"),
         (["clip", f"{bad}/screen.png", f"{bad}/o.rvx"], 1, "needs a block of 112006 bytes, more than the limit of 65535"),
         (["png", f"{bad}/zero.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/zero.rvx: its length field is 0"),
         (["png", f"{bad}/short.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/short.rvx: its length field is"),
