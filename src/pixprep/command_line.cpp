@@ -30,7 +30,7 @@ const char* const usage_text =
 
 namespace {
 
-constexpr const char* version_text = "pixprep 0.1\n";
+constexpr const char* version_text = "pixprep " PIXPREP_VERSION "\n";
 
 int usage_error(std::ostream& errors, const std::string& message) {
   errors << "pixprep: " << message << "\nTry 'pixprep --help' for more information.\n";
