@@ -2,12 +2,10 @@
 // The pictures pixprep works on: true-colour pixels as decoded from any input, and pixels
 // that are indexes into a colour table (a palette bitmap's own, or the fixed display palette).
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "pc/video.hpp"
+#include "pixprep/expected.hpp"
 
 namespace pixprep {
 
@@ -29,26 +27,6 @@ struct IndexedImage {
   std::vector<std::uint8_t> indexes;  // row-major, top row first
   std::vector<Rgb> table;             // the colour of each index; every index is below its size
   std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return indexes[std::size_t{y} * width + x]; }
-};
-
-// Either a value or the reason there is none, a short text for the user.
-template <typename T>
-class Expected {
- public:
-  Expected(T value) : value_(std::move(value)) {}
-  static Expected failure(std::string reason) { return Expected(Failure{std::move(reason)}); }
-
-  bool ok() const { return std::holds_alternative<T>(value_); }
-  T& value() { return std::get<T>(value_); }
-  const T& value() const { return std::get<T>(value_); }
-  const std::string& error() const { return std::get<Failure>(value_).reason; }
-
- private:
-  struct Failure {
-    std::string reason;
-  };
-  explicit Expected(Failure failure) : value_(std::move(failure)) {}
-  std::variant<T, Failure> value_;
 };
 
 }  // namespace pixprep
