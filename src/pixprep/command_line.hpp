@@ -1,0 +1,15 @@
+#pragma once
+// pixprep's command line: a subcommand, its two file names and its options, in any order
+// after the subcommand ("--" ends the options).
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace pixprep {
+
+extern const char* const usage_text;
+
+// Runs the command line (without the program name) and returns the exit status.
+int run_command_line(std::span<const std::string> arguments, std::ostream& output, std::ostream& errors);
+
+}  // namespace pixprep

@@ -1,0 +1,30 @@
+#pragma once
+// Scaling a picture to fill the 640 x 350 screen as it will be seen. That screen is shown at
+// 4:3, so each of its pixels is (4/3) / (640/350) = 35/48 as wide as tall: 48/35 = 1.371
+// times taller than wide. A picture of square pixels, w x h, keeps its look at
+//   s = min(640 / w, 480 / h),  width = round(w * s),  height = round(h * s * 35 / 48):
+// fit it into 640 x 480 square pixels, then squeeze the rows by 35/48.
+#include <cstdint>
+
+#include "pixprep/image.hpp"
+
+namespace pixprep {
+
+inline constexpr std::uint32_t screen_width = 640;
+inline constexpr std::uint32_t screen_height = 350;
+
+struct Size {
+  std::uint32_t width;
+  std::uint32_t height;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The largest size within 640 x 350 that shows a w x h picture undistorted (each side at
+// least 1), up or down from its own size.
+Size fit_to_screen(Size picture);
+
+// Resamples by area: each new pixel is the average of the part of the picture it covers, so
+// shrinking never drops detail at random, and enlarging repeats pixels with blended seams.
+RgbImage resample(const RgbImage& image, Size size);
+
+}  // namespace pixprep

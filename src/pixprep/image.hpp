@@ -1,0 +1,32 @@
+#pragma once
+// The pictures pixprep works on: true-colour pixels as decoded from any input, and pixels
+// that are indexes into a colour table (a palette bitmap's own, or the fixed display palette).
+#include <cstdint>
+#include <vector>
+
+#include "pc/video.hpp"
+#include "pixprep/expected.hpp"
+
+namespace pixprep {
+
+using pc::Rgb;
+
+// Pictures larger than this are refused before they are decoded (about 100 MiB as RGB).
+inline constexpr std::uint64_t max_pixels = std::uint64_t{1} << 25;
+
+struct RgbImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<Rgb> pixels;  // row-major, top row first
+  Rgb at(std::uint32_t x, std::uint32_t y) const { return pixels[std::size_t{y} * width + x]; }
+};
+
+struct IndexedImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> indexes;  // row-major, top row first
+  std::vector<Rgb> table;             // the colour of each index; every index is below its size
+  std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return indexes[std::size_t{y} * width + x]; }
+};
+
+}  // namespace pixprep

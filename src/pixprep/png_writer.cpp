@@ -1,0 +1,34 @@
+#include "pixprep/png_writer.hpp"
+
+#include <stb_image_write.h>
+
+#include "pixprep/display_colours.hpp"
+
+namespace pixprep {
+
+namespace {
+
+void append(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_png(const IndexedImage& picture) {
+  const auto& colours = display_colours();
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(picture.indexes.size() * 3);
+  for (std::uint8_t index : picture.indexes) {
+    const Rgb c = colours[index & 0x0F];
+    rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  }
+  std::vector<std::uint8_t> out;
+  const int width = static_cast<int>(picture.width);
+  if (!stbi_write_png_to_func(append, &out, width, static_cast<int>(picture.height), 3, rgb.data(), width * 3))
+    out.clear();
+  return out;
+}
+
+}  // namespace pixprep

@@ -1,0 +1,142 @@
+// The 4-bit bitmap pixprep writes for pixnab, and the palette bitmaps it reads.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pixprep/bmp_writer.hpp"
+#include "pixprep/colour_mapping.hpp"
+#include "pixprep/palette_bitmap.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t le32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+}
+std::uint32_t le16(const Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+
+TEST(BmpWriter, WritesTheHeaderTableAndPaddedBottomUpRows) {
+  // 3 x 2: top row 1 2 3, bottom row 15 0 9; a row is 2 bytes, padded to 4.
+  const auto picture = pixprep::with_display_table(3, 2, {1, 2, 3, 15, 0, 9});
+  const Bytes file = pixprep::encode_bmp(picture);
+  ASSERT_EQ(file.size(), 118u + 2 * 4);
+  EXPECT_EQ(file[0], 'B');
+  EXPECT_EQ(file[1], 'M');
+  EXPECT_EQ(le32(file, 2), file.size());
+  EXPECT_EQ(le32(file, 6), 0u);
+  EXPECT_EQ(le32(file, 10), 118u);
+  EXPECT_EQ(le32(file, 14), 40u);
+  EXPECT_EQ(le32(file, 18), 3u);
+  EXPECT_EQ(le32(file, 22), 2u);  // positive: bottom-up
+  EXPECT_EQ(le16(file, 26), 1u);
+  EXPECT_EQ(le16(file, 28), 4u);
+  EXPECT_EQ(le32(file, 30), 0u);
+  EXPECT_EQ(le32(file, 34), 8u);
+  EXPECT_EQ(le32(file, 46), 16u);
+  // Table entries are blue, green, red, 0: brown (index 3) is AA 55 00, light blue 55 55 FF.
+  EXPECT_EQ(Bytes(file.begin() + 54 + 3 * 4, file.begin() + 54 + 4 * 4), (Bytes{0x00, 0x55, 0xAA, 0}));
+  EXPECT_EQ(Bytes(file.begin() + 54 + 12 * 4, file.begin() + 54 + 13 * 4), (Bytes{0xFF, 0x55, 0x55, 0}));
+  EXPECT_EQ(Bytes(file.begin() + 118, file.end()), (Bytes{0xF0, 0x90, 0, 0, 0x12, 0x30, 0, 0}));
+}
+
+TEST(BmpWriter, RowBytesArePaddedToFour) {
+  for (auto [width, bytes] : std::array<std::pair<std::uint32_t, std::uint64_t>, 6>{
+           {{1, 4}, {8, 4}, {9, 8}, {16, 8}, {17, 12}, {640, 320}}})
+    EXPECT_EQ(pixprep::bmp_row_bytes(width), bytes) << "width " << width;
+}
+
+TEST(PaletteBitmap, ReadsBackWhatTheWriterWrote) {
+  std::vector<std::uint8_t> indexes;
+  for (int i = 0; i < 9 * 3; ++i) indexes.push_back(static_cast<std::uint8_t>(i * 7 % 16));
+  const auto picture = pixprep::with_display_table(9, 3, indexes);
+  const auto read = pixprep::read_palette_bitmap(pixprep::encode_bmp(picture));
+  ASSERT_TRUE(read && read->ok()) << (read ? read->error() : "not taken");
+  EXPECT_EQ(read->value().width, 9u);
+  EXPECT_EQ(read->value().height, 3u);
+  EXPECT_EQ(read->value().indexes, indexes);
+  EXPECT_EQ(read->value().table, picture.table);
+}
+
+// A palette bitmap's bytes: header, table of `table.size()` entries, rows as given.
+Bytes palette_bitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, std::vector<pixprep::Rgb> table,
+                     Bytes rows, std::uint32_t colours_used, std::uint32_t compression = 0) {
+  Bytes b;
+  auto put = [&](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(table.size());
+  b.push_back('B');
+  b.push_back('M');
+  put(offset + static_cast<std::uint32_t>(rows.size()), 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(static_cast<std::uint32_t>(width), 4);
+  put(static_cast<std::uint32_t>(height), 4);
+  put(1, 2);
+  put(bits, 2);
+  put(compression, 4);
+  put(static_cast<std::uint32_t>(rows.size()), 4);
+  put(0, 4);
+  put(0, 4);
+  put(colours_used, 4);
+  put(0, 4);
+  for (auto c : table) b.insert(b.end(), {c.b, c.g, c.r, 0});
+  b.insert(b.end(), rows.begin(), rows.end());
+  return b;
+}
+
+const std::vector<pixprep::Rgb> four_colours = {{0xFF, 0xFF, 0xFF}, {0, 0, 0xAA}, {0, 0, 0}, {0xAA, 0, 0}};
+
+TEST(PaletteBitmap, EightBitsWithAShortTableAndTopDownRows) {
+  // 2 x 2, top-down: top row white, blue; bottom row black, red.
+  const Bytes file = palette_bitmap(2, -2, 8, four_colours, {0, 1, 0, 0, 2, 3, 0, 0}, 4);
+  const auto read = pixprep::read_palette_bitmap(file);
+  ASSERT_TRUE(read && read->ok()) << (read ? read->error() : "not taken");
+  EXPECT_EQ(read->value().indexes, (Bytes{0, 1, 2, 3}));
+  EXPECT_EQ(pixprep::remap_to_display(read->value()).indexes, (Bytes{15, 4, 0, 1}));
+}
+
+TEST(PaletteBitmap, OneBitPixelsLeftmostInTheHighBit) {
+  const Bytes file = palette_bitmap(10, 1, 1, {{0, 0, 0}, {0xFF, 0xFF, 0xFF}}, {0b10110000, 0b01000000, 0, 0}, 0);
+  const auto read = pixprep::read_palette_bitmap(file);
+  ASSERT_TRUE(read && read->ok()) << (read ? read->error() : "not taken");
+  EXPECT_EQ(read->value().indexes, (Bytes{1, 0, 1, 1, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST(PaletteBitmap, LeavesOtherFilesToTheGeneralDecoder) {
+  EXPECT_FALSE(pixprep::read_palette_bitmap(Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(pixprep::read_palette_bitmap(palette_bitmap(1, 1, 24, {}, {1, 2, 3, 0}, 0)));
+  EXPECT_FALSE(pixprep::read_palette_bitmap(Bytes{'B', 'M', 0}));
+}
+
+TEST(PaletteBitmap, RefusesDamagedPaletteBitmapsWithAReason) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* reason_part;
+  };
+  Bytes truncated_table = palette_bitmap(2, 1, 4, four_colours, {}, 4);
+  truncated_table.resize(54 + 6);
+  const Case cases[] = {
+      {"pixel past the table", palette_bitmap(2, 1, 4, four_colours, {0x05, 0, 0, 0}, 4), "past its colour table"},
+      {"rows cut short", palette_bitmap(9, 2, 4, four_colours, {0, 0, 0, 0, 0}, 4), "runs past the end"},
+      {"table cut short", truncated_table, "colour table of 4 entries"},
+      {"run-length compressed", palette_bitmap(2, 1, 4, four_colours, {0, 0, 0, 0}, 4, 2), "run-length"},
+      {"zero width", palette_bitmap(0, 1, 4, four_colours, {}, 4), "not a picture"},
+      {"zero height", palette_bitmap(2, 0, 4, four_colours, {}, 4), "not a picture"},
+  };
+  for (const Case& c : cases) {
+    const auto read = pixprep::read_palette_bitmap(c.file);
+    ASSERT_TRUE(read) << c.what;
+    ASSERT_FALSE(read->ok()) << c.what;
+    EXPECT_NE(read->error().find(c.reason_part), std::string::npos) << c.what << ": " << read->error();
+  }
+}
+
+}  // namespace
