@@ -249,13 +249,18 @@ def select_to_prompt(app, corner1=(30, 30), corner2=(120, 90)):
 PROMPT_ROW = 1  # "Filename : " after a line end, on a cleared screen
 
 
+def type_at_prompt(app, text):
+    """Types text at the name prompt and waits for its echo."""
+    prompt_length = len("Filename : ")
+    app.type(text)
+    # The cursor, an underline, stands in the cell after the text.
+    return app.wait_for_screen(lambda shot: text_lines(shot).get(PROMPT_ROW) == prompt_length + len(text) + 1,
+                               what=f"{text!r} echoed")
+
+
 def type_name(app, name):
     """Types the name at the prompt and Enter; gives the screen once it has answered."""
-    prompt_length = len("Filename : ")
-    app.type(name)
-    # The cursor, an underline, stands in the cell after the name.
-    app.wait_for_screen(lambda shot: text_lines(shot).get(PROMPT_ROW) == prompt_length + len(name) + 1,
-                        what=f"the name {name!r} echoed")
+    type_at_prompt(app, name)
     app.key("Return")
     return app.wait_for_screen(lambda shot: len(text_lines(shot)) > 1, what="the answer to the name")
 
