@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import SUBSTRUCTURE_NOTIFY_MASK, E2EError, _Xlib, _XEvent, check, wait_until  # noqa: E402
+from harness import SUBSTRUCTURE_NOTIFY_MASK, E2EError, _Xlib, _XEvent, check  # noqa: E402
 
 # --- Files -----------------------------------------------------------------------------------
 
@@ -216,6 +216,13 @@ def start_pixnab(session, bitmap_path, cwd, **kwargs):
     return app
 
 
+# The selection drag_band and select_to_prompt make by default: corners (30, 30) and
+# (120, 90), an inside of 89 x 59 pixels, a block of 4 + 4 * 12 * 59 bytes and the two more
+# that the clip's length counts.
+SELECTED_WIDTH, SELECTED_HEIGHT = 89, 59
+SELECTED_LENGTH = 4 + 4 * 12 * SELECTED_HEIGHT + 2
+
+
 def band_shown(corner1, corner2):
     """A predicate: the outline's left edge, in colour 1 (red), halfway down its side."""
     point = window_point(corner1[0], (corner1[1] + corner2[1]) // 2)
@@ -229,7 +236,7 @@ def drag_band(app, corner1=(30, 30), corner2=(120, 90)):
     anchor the outline at corner2."""
     app.move(*window_point(*corner1))
     app.down(1)
-    time.sleep(0.05)
+    time.sleep(0.1)
     app.move(*window_point(*corner2))
     return app.wait_for_screen(band_shown(corner1, corner2), what="the outline")
 
@@ -239,10 +246,14 @@ def select_to_prompt(app, corner1=(30, 30), corner2=(120, 90)):
     of band the held button confirms, the inside is captured and the screen goes to text mode
     to ask for the name."""
     drag_band(app, corner1, corner2)
-    shot = app.wait_for_screen(is_text_mode, what="the name prompt")
+    # "Filename :", a blank and the cursor: cells 0 to 11 of the row.
+    prompt = {PROMPT_ROW: len("Filename : ") + 1}
+    try:
+        shot = app.wait_for_screen(lambda shot: is_text_mode(shot) and text_lines(shot) == prompt,
+                                   what="the name prompt")
+    except E2EError:
+        raise E2EError(f"no name prompt; text on the screen by row (cells): {text_lines(app.screenshot())}") from None
     app.up(1)
-    check(text_lines(shot) == {PROMPT_ROW: len("Filename :") + 2},
-          f"the screen after the selection is not the name prompt: {text_lines(shot)}")
     return shot
 
 

@@ -20,15 +20,12 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Skipped, check, main  # noqa: E402
-from robust_support import (SUMMARY_ROWS, back_to_graphics, check_no_crash,  # noqa: E402
+from robust_support import (SELECTED_LENGTH, SUMMARY_ROWS, back_to_graphics, check_no_crash,  # noqa: E402
                             check_told_cannot_write, clip_bytes, directory_snapshot, select_to_prompt,
                             snapshot_changes, start_pixnab, stray_temporaries, type_name, uniform_bitmap,
                             wait_for_answer, write_file)
 
-# The selection select_to_prompt makes: corners (30, 30) and (120, 90), an inside of 89 x 59.
-SELECTED_LENGTH = 4 + 4 * 12 * 59 + 2
 EXISTING_CLIP = clip_bytes(13, 7, lambda x, y: (x + y) % 16)
-
 
 def run_as_root():
     return os.geteuid() == 0
