@@ -10,10 +10,10 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import check, main  # noqa: E402
-from robust_support import (SELECTED_HEIGHT, SELECTED_LENGTH, SELECTED_WIDTH, SUMMARY_ROWS, check_no_crash, clip_bytes, directory_snapshot, drag_band,  # noqa: E402
-                            is_text_mode, select_to_prompt, snapshot_changes,
-                            start_pixnab, stray_temporaries, type_at_prompt, type_name, uniform_bitmap,
-                            wait_for_answer, write_file)
+from robust_support import (SELECTED_HEIGHT, SELECTED_LENGTH, SELECTED_WIDTH, SUMMARY_ROWS,  # noqa: E402
+                            check_no_crash, clip_bytes, directory_snapshot, drag_band, is_text_mode,
+                            select_to_prompt, snapshot_changes, start_pixnab, stray_temporaries,
+                            type_at_prompt, type_name, uniform_bitmap, wait_for_answer, write_file)
 
 
 def close_and_check(app, work, before, what, allowed_new=()):
