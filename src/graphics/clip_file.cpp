@@ -89,6 +89,9 @@ std::uint32_t read_le32(std::span<const std::uint8_t> bytes) {
 
 ReadResult failure(std::string reason) { return ReadResult{{}, std::move(reason)}; }
 
+// "1 byte", "3 bytes": a reason may count a single byte.
+std::string byte_count(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 // The directory part of a path, with its separator ("" for a bare name).
 std::string directory_of(const std::string& name) {
   const std::size_t slash = name.rfind('/');
@@ -114,15 +117,15 @@ int create_temporary(const std::string& target, std::string& temporary_name) {
 ReadResult parse_clip(std::span<const std::uint8_t> file_bytes) {
   if (file_bytes.empty()) return failure("the file is empty");
   if (file_bytes.size() < length_field_bytes)
-    return failure("the file has " + std::to_string(file_bytes.size()) + " bytes, too few for its 4-byte length");
+    return failure("the file has " + byte_count(file_bytes.size()) + ", too few for its 4-byte length");
   const std::uint32_t length = read_le32(file_bytes);
   if (length == 0) return failure("its length field is 0");
   if (length > image_block::max_length)
     return failure("its length field is " + std::to_string(length) + ", above the limit of 65535");
   const std::size_t behind = file_bytes.size() - length_field_bytes;
   if (behind < length)
-    return failure("its length field is " + std::to_string(length) + " but only " + std::to_string(behind) +
-                   " bytes follow it");
+    return failure("its length field is " + std::to_string(length) + " but only " + byte_count(behind) +
+                   (behind == 1 ? " follows it" : " follow it"));
   const auto block = file_bytes.subspan(length_field_bytes, length);
   const std::optional<image_block::Geometry> geometry = image_block::read_header(block);
   if (!geometry)

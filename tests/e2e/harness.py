@@ -48,6 +48,10 @@ class E2EError(AssertionError):
     pass
 
 
+class Skipped(Exception):
+    """Raised by a test that cannot run here (it needs root, say); main reports it as a skip."""
+
+
 def _timeout(seconds):
     return (DEFAULT_TIMEOUT if seconds is None else seconds) * TIMEOUT_SCALE
 
@@ -527,6 +531,8 @@ def main(tests):
             session = Session(options.build_dir)
             test(session)
             print(f"PASS {test.__name__} ({time.monotonic() - started:.2f} s)", flush=True)
+        except Skipped as reason:
+            print(f"SKIP {test.__name__}: {reason}", flush=True)
         except Exception:
             failures += 1
             print(f"FAIL {test.__name__}", flush=True)
