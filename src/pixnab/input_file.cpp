@@ -1,28 +1,40 @@
 #include "pixnab/input_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace pixnab {
 
-InputFile::InputFile(const char* name) : file_(std::fopen(name, "rb")) {
+InputFile::InputFile(const char* name) {
+  // Opened without waiting, so that a named pipe with no writer is refused rather than
+  // waited on; the picture is read again from the start for every pass, so only a regular
+  // file will do.
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    error_ = std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    error_ = std::strerror(EISDIR);
+  } else if (!S_ISREG(info.st_mode)) {
+    error_ = "not a regular file";
+  }
+  if (!error_.empty()) {
+    ::close(fd);
+    return;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_.reset(::fdopen(fd, "rb"));
   if (!file_) {
     error_ = std::strerror(errno);
-    return;
-  }
-  // A directory opens for reading here but has no bytes to give: refuse it as the system
-  // would refuse to read it.
-  struct stat info {};
-  if (fstat(fileno(file_.get()), &info) != 0) {
-    error_ = std::strerror(errno);
-    file_.reset();
-    return;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    error_ = std::strerror(EISDIR);
-    file_.reset();
+    ::close(fd);
     return;
   }
   size_bytes_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;

@@ -2,6 +2,7 @@
 // usage text, files that cannot be opened or are not 16-colour bitmaps, the arguments after
 // the first, a machine without a display, and the end of a run.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -79,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"Missing", [] {}, "No such file or directory"},
         BadFile{"Directory", [] { std::filesystem::create_directory("bad.bmp"); }, "Is a directory"},
+        // A named pipe with no writer must be refused at once, not waited on.
+        BadFile{"NamedPipe", [] { ASSERT_EQ(mkfifo("bad.bmp", 0600), 0); }, "not a regular file"},
         BadFile{"Empty", [] { write_bad({}); }, "empty file, not a BMP file"},
         BadFile{"OneByte", [] { write_bad({'B'}); }, "not a BMP file (no \"BM\" signature)"},
         BadFile{"EighteenBytes", [] { write_bad(first_bytes(18)); }, "BMP header cut short: 18 of 54 bytes"},
