@@ -1,7 +1,6 @@
 #pragma once
-// Whole files in and out. Output never leaves a partial file: the bytes go into a new file in
-// the target's directory, which is flushed and renamed over the target only when all is
-// written. On failure the new file is removed and an existing target is left as it was.
+// Whole files in and out. Output never leaves a partial file (files::replace_file): on failure
+// an existing target is left as it was.
 #include <cstdint>
 #include <span>
 #include <string>

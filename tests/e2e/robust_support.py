@@ -105,7 +105,7 @@ def snapshot_changes(before, after):
 
 
 def stray_temporaries(directory):
-    return [name for name in os.listdir(directory) if name.startswith(".rvx-save-")]
+    return [name for name in os.listdir(directory) if name.startswith(".partial-")]
 
 
 # --- Crashes ---------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 exist, in a read-only directory, on a full disk, and over an existing clip on a disk that is
 full or read-only. Each time the user is told on the text screen (a "Cannot write NAME: reason"
 line of the right length: the exact text is the program tests' business), nothing is written,
-an existing clip stays byte for byte as it was, no temporary file (".rvx-save-...") is left,
+an existing clip stays byte for byte as it was, no temporary file (".partial-...") is left,
 the picture comes back, and the run ends with Esc and status 0.
 
 The read-only and full cases need file systems of their own: as root the test mounts small

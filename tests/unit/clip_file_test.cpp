@@ -153,7 +153,7 @@ TEST_F(ClipFiles, WriterFailuresLeaveNothingBehind) {
       {path("missing/clip.rvx"), "No such file or directory"},
       {path("plain/clip.rvx"), "Not a directory"},
       {path("taken.rvx"), "Is a directory"},
-      {path(""), "Not a directory"},  // a name ending in "/"
+      {path(""), "Is a directory"},  // a name ending in "/" names a directory
   };
   for (const Case& c : cases) EXPECT_EQ(clip::write_clip_file(c.name, 22, example_buffer), c.reason) << c.name;
   EXPECT_EQ(contents(path("plain")), (Bytes{1, 2, 3}));
