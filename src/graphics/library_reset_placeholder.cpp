@@ -1,1 +1,0 @@
-void graphics_library_reset() {}

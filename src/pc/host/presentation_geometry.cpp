@@ -1,0 +1,63 @@
+#include "pc/host/presentation_geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pc {
+
+namespace {
+constexpr int default_scale = 2;
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
+
+// Smallest whole multiple of `part` that reaches `whole`, at least 1.
+int covering_multiple(int part, int whole) { return std::max(1, (whole + part - 1) / part); }
+}  // namespace
+
+PixelRect picture_rect(int output_width, int output_height) {
+  if (output_width <= 0 || output_height <= 0) return {};
+  PixelRect r;
+  if (static_cast<long long>(output_width) * 3 >= static_cast<long long>(output_height) * 4) {
+    r.height = output_height;
+    r.width = static_cast<int>((static_cast<long long>(output_height) * 4 + 1) / 3);
+  } else {
+    r.width = output_width;
+    r.height = static_cast<int>((static_cast<long long>(output_width) * 3 + 2) / 4);
+  }
+  r.width = std::min(r.width, output_width);
+  r.height = std::min(r.height, output_height);
+  r.x = (output_width - r.width) / 2;
+  r.y = (output_height - r.height) / 2;
+  return r;
+}
+
+PixelSize nearest_prescale_size(int frame_width, int frame_height, const PixelRect& picture) {
+  if (frame_width <= 0 || frame_height <= 0) return {};
+  return {frame_width * covering_multiple(frame_width, picture.width),
+          frame_height * covering_multiple(frame_height, picture.height)};
+}
+
+PixelSize default_window_size(int usable_width, int usable_height) {
+  const PixelSize preferred{screen_width * default_scale, screen_height * default_scale};
+  if (usable_width <= 0 || usable_height <= 0) return preferred;
+  if (preferred.width <= usable_width && preferred.height <= usable_height) return preferred;
+  const PixelRect fit = picture_rect(usable_width, usable_height);
+  return {std::max(fit.width, screen_width / 2), std::max(fit.height, screen_height / 2)};
+}
+
+ScreenPoint window_to_screen(const PixelRect& picture, int screen_width, int screen_height, int window_x,
+                             int window_y) {
+  ScreenPoint p;
+  if (picture.width <= 0 || picture.height <= 0 || screen_width <= 0 || screen_height <= 0) return p;
+  p.inside = window_x >= picture.x && window_x < picture.x + picture.width && window_y >= picture.y &&
+             window_y < picture.y + picture.height;
+  auto map = [](int at, int start, int extent, int pixels) {
+    const double scaled = (at - start + 0.5) * pixels / extent;
+    return std::clamp(static_cast<int>(std::floor(scaled)), 0, pixels - 1);
+  };
+  p.x = map(window_x, picture.x, picture.width, screen_width);
+  p.y = map(window_y, picture.y, picture.height, screen_height);
+  return p;
+}
+
+}  // namespace pc

@@ -1,0 +1,42 @@
+#pragma once
+// Where the emulated screen goes in a window of any size, and where a point of the window is on
+// the emulated screen. The monitors of the time showed every mode on the same 4:3 tube, so
+// 640 x 350 and the 640 x 400 text screen are stretched to 4:3 as 640 x 480 is; the picture is
+// the largest 4:3 rectangle in the window, centred, with black bars around it.
+namespace pc {
+
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+struct PixelSize {
+  int width = 0, height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// The picture's place in an output of the given size (letterboxed or pillarboxed).
+PixelRect picture_rect(int output_width, int output_height);
+
+// Crisp pixels: the frame is first enlarged by whole multiples, each axis on its own, to the
+// smallest size that covers the picture, then smoothed down to the picture's size. Every
+// source pixel thus stays a solid block and only its edges are blended.
+PixelSize nearest_prescale_size(int frame_width, int frame_height, const PixelRect& picture);
+
+// The window's default client area: the 640 x 480 screen at twice its size, or, where that
+// does not fit the usable part of the display, the largest 4:3 size that does.
+PixelSize default_window_size(int usable_width, int usable_height);
+
+struct ScreenPoint {
+  int x = 0, y = 0;
+  bool inside = false;  // over the picture rather than the bars around it
+  friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+// A window point (its pixel's top-left corner; the pixel's centre is what counts) to the pixel
+// of a screen_width x screen_height screen shown in `picture`. Points over the bars, or
+// outside the window while a button is held, go to the nearest edge pixel.
+ScreenPoint window_to_screen(const PixelRect& picture, int screen_width, int screen_height, int window_x,
+                             int window_y);
+
+}  // namespace pc

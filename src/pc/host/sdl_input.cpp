@@ -1,0 +1,114 @@
+// SDL's events in the emulated PC's terms: key words for the BIOS queue, pointer positions in
+// screen pixels and button changes for the mouse driver, and the window's own events.
+// Printable characters come only from text input (so keyboard layouts work) and control keys
+// only from key presses; SDL sends no text for a control key, so no key arrives twice.
+#include "pc/halt.hpp"
+#include "pc/host/sdl_host.hpp"
+#include "pc/host/text_input.hpp"
+#include "pc/keyboard.hpp"
+#include "pc/machine.hpp"
+
+namespace pc::sdl {
+
+namespace {
+
+std::optional<std::uint16_t> control_key_word(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_ESCAPE: return key_escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key_enter;
+    case SDLK_BACKSPACE: return key_backspace;
+    case SDLK_TAB: return key_tab;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<MouseButton> driver_button(std::uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return MouseButton::left;
+    case SDL_BUTTON_RIGHT: return MouseButton::right;
+    case SDL_BUTTON_MIDDLE: return MouseButton::middle;
+    default: return std::nullopt;  // the side buttons; the wheel sends no button events
+  }
+}
+
+bool is_enter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
+
+}  // namespace
+
+void Host::move_pointer(Machine& m, int window_x, int window_y) {
+  const ScreenPoint p = window_to_screen(window_->picture_in_window(), m.video.width(), m.video.height(), window_x, window_y);
+  pointer_inside_picture_ = p.inside;
+  m.mouse.host_move_to(p.x, p.y);
+  update_host_cursor(m);
+}
+
+void Host::update_host_cursor(const Machine& m) {
+  // One pointer only: the host's own is hidden where the driver's is drawn.
+  if (window_) window_->set_host_cursor_hidden(pointer_inside_picture_ && m.mouse.pointer_shown());
+}
+
+bool Host::handle_event(const SDL_Event& e, Machine& m) {
+  switch (e.type) {
+    case SDL_QUIT:
+      close_requested_ = true;
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: close_requested_ = true; return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: presented_.reset(); return false;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Releases would go to another window; keys need nothing, as the BIOS queue holds
+          // presses only and the system stops repeating a key when focus leaves.
+          m.mouse.host_release_all();
+          return true;
+        case SDL_WINDOWEVENT_LEAVE:
+          pointer_inside_picture_ = false;
+          update_host_cursor(m);
+          return false;
+        default: return false;
+      }
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = e.key.keysym.sym;
+      if (is_enter(key) && (e.key.keysym.mod & KMOD_ALT) != 0) {
+        if (e.key.repeat == 0) window_->toggle_fullscreen();
+        return false;
+      }
+      const auto word = control_key_word(key);
+      if (!word) return false;
+      m.keyboard.push(*word);
+      return true;
+    }
+    case SDL_TEXTINPUT: {
+      const auto words = key_words_for_text(e.text.text);
+      for (std::uint16_t word : words) m.keyboard.push(word);
+      return !words.empty();
+    }
+    case SDL_MOUSEMOTION:
+      move_pointer(m, e.motion.x, e.motion.y);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      move_pointer(m, e.button.x, e.button.y);
+      const auto button = driver_button(e.button.button);
+      if (button) m.mouse.host_button(*button, e.type == SDL_MOUSEBUTTONDOWN);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool Host::pump_events(Machine& m) {
+  bool input = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) input = handle_event(e, m) || input;
+  end_if_closed();
+  return input;
+}
+
+void Host::end_if_closed() {
+  if (close_requested_) throw Halt{0};
+}
+
+}  // namespace pc::sdl

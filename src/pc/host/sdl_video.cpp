@@ -1,0 +1,48 @@
+#include <cstring>
+
+#include "pc/host/sdl_host.hpp"
+
+namespace pc::sdl {
+
+namespace {
+
+// Drivers SDL can fall back to that show nothing to anyone.
+bool is_invisible_driver(const char* name) {
+  for (const char* invisible : {"offscreen", "dummy", "evdev"})
+    if (std::strcmp(name, invisible) == 0) return true;
+  return false;
+}
+
+void set_default_hints() {
+  // The user's environment may override any of these (SDL_RENDER_DRIVER=opengl, ...).
+  const auto by_default = [](const char* name, const char* value) {
+    SDL_SetHintWithPriority(name, value, SDL_HINT_DEFAULT);
+  };
+  // A 640 x 480 picture of 16 colours scales cheaply on the CPU; the software renderer with
+  // the window system's own framebuffer starts about twice as fast and uses a sixth of the
+  // memory of an OpenGL context (bench/README.md has the figures).
+  by_default(SDL_HINT_RENDER_DRIVER, "software");
+  by_default(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A viewer may wait for a key for hours: let the screen saver come.
+  by_default(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Ctrl+C in the terminal stops the program as it stops any other; SDL would turn it into a
+  // window close.
+  by_default(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+}  // namespace
+
+Video::Video() {
+  set_default_hints();
+  started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!started_) return;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  usable_ = driver != nullptr && !is_invisible_driver(driver) && SDL_GetNumVideoDisplays() > 0;
+}
+
+Video::~Video() {
+  if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,117 @@
+// The window: created at the screen's default size, resizable, with the picture kept at 4:3
+// and its pixels crisp. A frame is drawn in two steps: enlarged by whole multiples with
+// nearest-neighbour sampling, then smoothed to the picture's size, so each emulated pixel is a
+// solid block with only its edges blended, at any window size.
+#include <cstdio>
+
+#include "pc/halt.hpp"
+#include "pc/host/sdl_host.hpp"
+
+namespace pc::sdl {
+
+namespace {
+
+constexpr int minimum_width = 320;
+constexpr int minimum_height = 240;
+constexpr int fallback_refresh_hz = 60;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "Cannot open the window: %s: %s\n", what, SDL_GetError());
+  throw Halt{1};
+}
+
+}  // namespace
+
+Window::Window(const std::string& title) {
+  PixelSize size = default_window_size(0, 0);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = default_window_size(usable.w, usable.h);
+  window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
+                                 size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window_) fail("window");
+  SDL_SetWindowMinimumSize(window_.get(), minimum_width, minimum_height);
+
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) fail("renderer");
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
+    renderer_name_ = info.name;
+    targets_supported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  }
+
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_.get());
+  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                     ? mode.refresh_rate
+                     : fallback_refresh_hz;
+  refresh_interval_ = std::chrono::nanoseconds(1'000'000'000 / hz);
+  SDL_StartTextInput();
+}
+
+SDL_Texture* Window::source_for(const Frame& frame) {
+  const PixelSize size{frame.width, frame.height};
+  if (!source_ || source_size_ != size) {
+    source_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                    size.height));
+    if (!source_) fail("texture");
+    SDL_SetTextureScaleMode(source_.get(), SDL_ScaleModeNearest);
+    source_size_ = size;
+  }
+  return source_.get();
+}
+
+SDL_Texture* Window::prescaled_for(PixelSize size) {
+  if (!prescaled_ || prescaled_size_ != size) {
+    prescaled_.reset(
+        SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, size.width, size.height));
+    if (prescaled_) SDL_SetTextureScaleMode(prescaled_.get(), SDL_ScaleModeLinear);
+    prescaled_size_ = size;
+  }
+  return prescaled_.get();
+}
+
+void Window::present(const Frame& frame) {
+  SDL_Renderer* renderer = renderer_.get();
+  SDL_Texture* source = source_for(frame);
+  SDL_UpdateTexture(source, nullptr, frame.pixels.data(), frame.width * static_cast<int>(sizeof(std::uint32_t)));
+
+  int output_width = 0, output_height = 0;
+  SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+  const PixelRect picture = picture_rect(output_width, output_height);
+  const PixelSize prescale = nearest_prescale_size(frame.width, frame.height, picture);
+
+  // Where the whole multiple is the picture's size already, one nearest-neighbour copy does it.
+  SDL_Texture* shown = source;
+  if (targets_supported_ && prescale != PixelSize{picture.width, picture.height}) {
+    if (SDL_Texture* prescaled = prescaled_for(prescale); prescaled && SDL_SetRenderTarget(renderer, prescaled) == 0) {
+      SDL_RenderCopy(renderer, source, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+      shown = prescaled;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer);
+  const SDL_Rect destination{picture.x, picture.y, picture.width, picture.height};
+  SDL_RenderCopy(renderer, shown, nullptr, &destination);
+  SDL_RenderPresent(renderer);
+}
+
+PixelRect Window::picture_in_window() const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_.get(), &width, &height);
+  return picture_rect(width, height);
+}
+
+void Window::toggle_fullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::set_host_cursor_hidden(bool hidden) {
+  if (hidden == cursor_hidden_) return;
+  SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+  cursor_hidden_ = hidden;
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,463 @@
+"""End-to-end test harness: the real binaries in a real window, on an X server of the test's own.
+
+Typical use:
+
+    from harness import Session, main
+
+    def test_something(session):
+        app = session.launch("probes/mouse_probe")
+        app.wait_for_line("ready")
+        app.move(100, 200)
+        app.wait_for_line("at 50 73 buttons 0")
+        shot = app.screenshot()
+        assert shot.pixel(40, 40) == (0, 0, 0)
+        app.close()
+        assert app.wait_exit() == 0
+
+    if __name__ == "__main__":
+        main([test_something])
+
+Each test function gets a fresh Session (one Xvfb, shared by the test's applications); the
+Session kills every application and the server when the test ends, whatever happened.
+Python 3 standard library only; the X tools come from xvfb, xdotool and x11-apps.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+import time
+import traceback
+
+SCREEN_SIZE = (1920, 1080)
+POLL_INTERVAL = 0.02
+DEFAULT_TIMEOUT = 10.0
+# Sanitizer builds start and run several times slower.
+TIMEOUT_SCALE = float(os.environ.get("E2E_TIMEOUT_SCALE", "1"))
+
+
+class E2EError(AssertionError):
+    pass
+
+
+def _timeout(seconds):
+    return (DEFAULT_TIMEOUT if seconds is None else seconds) * TIMEOUT_SCALE
+
+
+def wait_until(predicate, timeout=None, interval=POLL_INTERVAL, what="condition"):
+    """Polls predicate() until it returns something true, and returns that."""
+    deadline = time.monotonic() + _timeout(timeout)
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise E2EError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+# --- Screenshots ---------------------------------------------------------------------------
+
+class Image:
+    """An RGB picture: pixel(x, y) gives (r, g, b)."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise E2EError(f"pixel ({x}, {y}) outside the {self.width} x {self.height} screenshot")
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def save_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))
+            f.write(self.rgb)
+
+
+def _mask_shift(mask):
+    shift = 0
+    while mask and not (mask >> shift) & 1:
+        shift += 1
+    return shift
+
+
+def parse_xwd(data):
+    """Reads the TrueColor Z-pixmap images xwd writes of a 24-bit screen."""
+    if len(data) < 100:
+        raise E2EError("xwd image too short")
+    fields = struct.unpack(">25I", data[:100])
+    (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order, _unit,
+     _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual_class, red_mask, green_mask,
+     blue_mask, _bits_per_rgb, _colormap_entries, ncolors) = fields[:20]
+    if pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        raise E2EError(f"unsupported xwd image (format {pixmap_format}, {bits_per_pixel} bits)")
+    offset = header_size + ncolors * 12
+    if len(data) < offset + height * bytes_per_line:
+        raise E2EError("xwd image data truncated")
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+    shifts = [(m, _mask_shift(m)) for m in (red_mask, green_mask, blue_mask)]
+    rgb = bytearray(width * height * 3)
+    fast = step == 4 and order == "little" and (red_mask, green_mask, blue_mask) == (
+        0xFF0000, 0xFF00, 0xFF)
+    for y in range(height):
+        row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * step]
+        out = y * width * 3
+        if fast:
+            # B G R X per pixel: reorder with slices, far faster than a loop per pixel.
+            rgb[out:out + width * 3:3] = row[2::4]
+            rgb[out + 1:out + width * 3:3] = row[1::4]
+            rgb[out + 2:out + width * 3:3] = row[0::4]
+            continue
+        for x in range(width):
+            value = int.from_bytes(row[x * step:(x + 1) * step], order)
+            for c, (mask, shift) in enumerate(shifts):
+                rgb[out + x * 3 + c] = (value & mask) >> shift
+    return Image(width, height, bytes(rgb))
+
+
+# --- Closing a window the way a window manager does ----------------------------------------
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def send_window_close(display_name, window_id):
+    """Sends WM_DELETE_WINDOW, what a window manager's close button does. (xdotool's
+    windowclose destroys the window under the client instead, and windowkill drops its
+    connection: neither is a close request the program can see.)"""
+    libx11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    libx11.XOpenDisplay.restype = ctypes.c_void_p
+    libx11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    libx11.XInternAtom.restype = ctypes.c_ulong
+    libx11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    libx11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                  ctypes.POINTER(_XEvent)]
+    libx11.XFlush.argtypes = [ctypes.c_void_p]
+    libx11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = libx11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise E2EError(f"cannot open display {display_name}")
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window_id
+        event.xclient.message_type = libx11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = libx11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not libx11.XSendEvent(display, window_id, 0, 0, ctypes.byref(event)):
+            raise E2EError("XSendEvent failed")
+        libx11.XFlush(display)
+    finally:
+        libx11.XCloseDisplay(display)
+
+
+# --- The X server ---------------------------------------------------------------------------
+
+class Xvfb:
+    """An X server on a free display, found by the server itself (-displayfd)."""
+
+    def __init__(self, size=SCREEN_SIZE):
+        if not shutil.which("Xvfb"):
+            raise E2EError("Xvfb is not installed")
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
+                 "-nolisten", "tcp"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + _timeout(None)
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise E2EError("Xvfb did not report its display")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise E2EError("Xvfb ended before reporting its display")
+                number += chunk
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11")
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def stop(self):
+        process = getattr(self, "process", None)
+        if process and process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def xdotool(self, *args, timeout=None):
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True,
+                                text=True, timeout=_timeout(timeout))
+        if result.returncode != 0:
+            raise E2EError(f"xdotool {' '.join(map(str, args))} failed: {result.stderr.strip()}")
+        return result.stdout
+
+
+# --- An application under test --------------------------------------------------------------
+
+class App:
+    def __init__(self, server, argv, cwd=None, env=None):
+        self.server = server
+        self.argv = [str(a) for a in argv]
+        self.stdout_lines = []
+        self.stderr_text = ""
+        self._changed = threading.Condition()
+        self._window = None
+        self.process = subprocess.Popen(
+            self.argv, cwd=cwd, env=dict(server.env, **(env or {})), stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self._readers = [threading.Thread(target=self._read_stdout, daemon=True),
+                         threading.Thread(target=self._read_stderr, daemon=True)]
+        for reader in self._readers:
+            reader.start()
+
+    def _read_stdout(self):
+        for raw in self.process.stdout:
+            with self._changed:
+                self.stdout_lines.append(raw.decode(errors="replace").rstrip("\r\n"))
+                self._changed.notify_all()
+
+    def _read_stderr(self):
+        for raw in self.process.stderr:
+            with self._changed:
+                self.stderr_text += raw.decode(errors="replace")
+
+    @property
+    def stdout(self):
+        with self._changed:
+            return "\n".join(self.stdout_lines)
+
+    @property
+    def stderr(self):
+        with self._changed:
+            return self.stderr_text
+
+    def _describe(self):
+        return (f"{' '.join(self.argv)}\n--- stdout ---\n{self.stdout}\n"
+                f"--- stderr ---\n{self.stderr}")
+
+    # Output and exit.
+
+    def wait_for_line(self, wanted, timeout=None, start=0):
+        """Waits for a line of standard output from index `start` on that equals `wanted` (a
+        string), matches it (a compiled regular expression) or satisfies it (a function).
+        Returns (index, line)."""
+        if isinstance(wanted, str):
+            test = lambda line: line == wanted
+        elif isinstance(wanted, re.Pattern):
+            test = wanted.search
+        else:
+            test = wanted
+        deadline = time.monotonic() + _timeout(timeout)
+        with self._changed:
+            seen = start
+            while True:
+                for i in range(seen, len(self.stdout_lines)):
+                    if test(self.stdout_lines[i]):
+                        return i, self.stdout_lines[i]
+                seen = len(self.stdout_lines)
+                left = deadline - time.monotonic()
+                if left <= 0 or (self.process.poll() is not None and not self._readers[0].is_alive()):
+                    raise E2EError(f"no line {wanted!r} from {self._describe()}")
+                self._changed.wait(min(left, 0.1))
+
+    def line_count(self):
+        with self._changed:
+            return len(self.stdout_lines)
+
+    def wait_exit(self, timeout=None):
+        try:
+            status = self.process.wait(_timeout(timeout))
+        except subprocess.TimeoutExpired:
+            raise E2EError(f"still running: {self._describe()}") from None
+        for reader in self._readers:
+            reader.join(5)
+        return status
+
+    def running(self):
+        return self.process.poll() is None
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    # The window.
+
+    def window(self, title=None, timeout=None):
+        """The id of the program's visible window (found by its title; by default by process
+        id). Input sent before the window exists is lost, so every input helper waits for it."""
+        if self._window is not None:
+            return self._window
+
+        def find():
+            if self.process.poll() is not None:
+                raise E2EError(f"ended before showing a window: {self._describe()}")
+            args = ["search", "--onlyvisible"]
+            args += ["--name", "^" + re.escape(title) + "$"] if title else ["--pid", self.process.pid]
+            try:
+                ids = self.server.xdotool(*args).split()
+            except E2EError:
+                return None
+            return int(ids[0]) if ids else None
+
+        self._window = wait_until(find, timeout, what=f"the window of {self.argv[0]}")
+        return self._window
+
+    def xdotool(self, *args):
+        return self.server.xdotool(*args)
+
+    def move(self, x, y):
+        """Moves the pointer to (x, y) of the client area. (No --sync: it blocks for seconds when
+        the pointer is there already.)"""
+        self.xdotool("mousemove", "--window", self.window(), x, y)
+
+    def move_on_screen(self, x, y):
+        self.xdotool("mousemove", x, y)
+
+    def down(self, button=1):
+        self.window()
+        self.xdotool("mousedown", button)
+
+    def up(self, button=1):
+        self.window()
+        self.xdotool("mouseup", button)
+
+    def click(self, button=1):
+        self.window()
+        self.xdotool("click", button)
+
+    def key(self, *keysyms):
+        self.window()
+        self.xdotool("key", *keysyms)
+
+    def type(self, text):
+        self.window()
+        self.xdotool("type", "--delay", 1, text)
+
+    def geometry(self):
+        out = self.xdotool("getwindowgeometry", self.window())
+        width, height = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
+        return int(width), int(height)
+
+    def resize(self, width, height):
+        self.xdotool("windowsize", self.window(), width, height)
+        wait_until(lambda: self.geometry() == (width, height), what=f"size {width} x {height}")
+
+    def close(self):
+        """Closes the window as its close button would."""
+        send_window_close(self.server.display, self.window())
+
+    def screenshot(self):
+        result = subprocess.run(["xwd", "-id", str(self.window()), "-silent"], env=self.server.env,
+                                capture_output=True, timeout=_timeout(None))
+        if result.returncode != 0:
+            raise E2EError(f"xwd failed: {result.stderr.decode(errors='replace')}")
+        return parse_xwd(result.stdout)
+
+    def wait_for_screen(self, predicate, timeout=None, what="the screen"):
+        """Takes screenshots until predicate(image) is true; returns that image."""
+        def check():
+            image = self.screenshot()
+            return image if predicate(image) else None
+        return wait_until(check, timeout, what=what)
+
+
+class Session:
+    """One X server and the applications a test started on it; all stopped by close()."""
+
+    def __init__(self, build_dir):
+        self.build_dir = os.path.abspath(build_dir)
+        self.apps = []
+        self.server = Xvfb()
+
+    def binary(self, relative):
+        path = os.path.join(self.build_dir, relative)
+        if not os.access(path, os.X_OK):
+            raise E2EError(f"{path} is not built")
+        return path
+
+    def launch(self, program, *args, cwd=None, env=None):
+        """Starts a binary of the build (a path relative to the build directory) or any path."""
+        path = program if os.path.isabs(program) else self.binary(program)
+        app = App(self.server, [path, *args], cwd=cwd, env=env)
+        self.apps.append(app)
+        return app
+
+    def close(self):
+        for app in self.apps:
+            app.kill()
+        self.server.stop()
+
+
+def check(condition, message):
+    if not condition:
+        raise E2EError(message)
+
+
+def main(tests):
+    """Runs each test function with a fresh Session; exit status 0 only if all pass."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("-k", dest="only", help="run only tests whose name contains this")
+    options = parser.parse_args()
+    # A test runner's timeout sends SIGTERM: unwind, so every finally stops its processes.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    for tool in ("Xvfb", "xdotool", "xwd"):
+        if not shutil.which(tool):
+            print(f"missing {tool}: install xvfb, xdotool and x11-apps", file=sys.stderr)
+            sys.exit(1)
+    failures = 0
+    for test in tests:
+        if options.only and options.only not in test.__name__:
+            continue
+        started = time.monotonic()
+        session = None
+        try:
+            session = Session(options.build_dir)
+            test(session)
+            print(f"PASS {test.__name__} ({time.monotonic() - started:.2f} s)", flush=True)
+        except Exception:
+            failures += 1
+            print(f"FAIL {test.__name__}", flush=True)
+            traceback.print_exc()
+            if session:
+                for app in session.apps:
+                    print(app._describe(), file=sys.stderr)
+        finally:
+            if session:
+                session.close()
+    sys.exit(1 if failures else 0)

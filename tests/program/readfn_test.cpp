@@ -1,0 +1,198 @@
+// The save dialog on the headless host: the name typed at the prompt, the file written, the
+// summary shown, and the names or writes that must not harm anything.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/graphics.hpp"
+#include "pixnab/pixnab.hpp"
+#include "save_fixture.hpp"
+
+namespace {
+
+// A block as a capture of w x h pixels leaves it: its length, the header, plane bytes, and
+// two trailing bytes.
+std::vector<std::uint8_t> block_of(int w, int h) {
+  const std::size_t length = 4u * ((w + 7) / 8) * h + 6;
+  std::vector<std::uint8_t> block(length);
+  block[0] = std::uint8_t((w - 1) & 0xFF);
+  block[1] = std::uint8_t((w - 1) >> 8);
+  block[2] = std::uint8_t((h - 1) & 0xFF);
+  block[3] = std::uint8_t((h - 1) >> 8);
+  for (std::size_t i = 4; i < length; ++i) block[i] = std::uint8_t(i * 37 + 11);
+  return block;
+}
+
+std::vector<std::uint8_t> clip_file_of(const std::vector<std::uint8_t>& block) {
+  return clip_bytes(static_cast<std::uint32_t>(block.size()), block);
+}
+
+class ReadfnTest : public SaveTest {
+ protected:
+  void save(const std::vector<std::uint8_t>& block) { readfn(static_cast<std::uint32_t>(block.size()), block); }
+  std::string row(int r) const { return machine.video.text().row_text(r); }
+};
+
+TEST_F(ReadfnTest, WritesTheClipShowsTheSummaryAndReturnsToTheSameGraphicsMode) {
+  start_graphics();
+  const auto block = block_of(100, 50);
+  ASSERT_EQ(block.size(), 2606u);
+  host.type("pic\n").key(pc::key_word_for_char('x'));
+
+  save(block);
+
+  const auto file = file_bytes("pic.rvx");
+  ASSERT_EQ(file.size(), 2610u);
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 4), (std::vector<std::uint8_t>{0x2E, 0x0A, 0x00, 0x00}));
+  EXPECT_EQ(file, clip_file_of(block));
+  EXPECT_EQ(files(), std::set<std::string>{"pic.rvx"});
+
+  const std::vector<std::string> expected = {"",
+                                             "Filename : pic",
+                                             "",
+                                             "",
+                                             "File Information",
+                                             "",
+                                             "File Name : pic.rvx",
+                                             "File size : 2610",
+                                             "Resolution : 640x350",
+                                             "",
+                                             "press any key to continue",
+                                             ""};
+  for (int r = 0; r < static_cast<int>(expected.size()); ++r) EXPECT_EQ(row(r), expected[r]) << "row " << r;
+  EXPECT_EQ(machine.video.text().cursor_row(), 10);
+  EXPECT_EQ(machine.video.text().cursor_column(), 25);
+
+  EXPECT_EQ(machine.video.mode(), pc::VideoMode::graphics_640x350);
+  EXPECT_EQ(getgraphmode(), 1);
+  EXPECT_TRUE(host.script_done());  // the key after the summary was taken
+  EXPECT_TRUE(same_screen(Picture(width * height, 0), screen()));  // graphics restarted: picture gone
+}
+
+TEST_F(ReadfnTest, SizeLineShowsTheWholeLengthAndResolutionFollowsTheMode) {
+  start_graphics(graphics_mode_vga_high);
+  const auto block = block_of(318, 298);
+  ASSERT_EQ(block.size(), 47686u);
+  host.type("big\n").key(pc::key_word_for_char(' '));
+  save(block);
+  EXPECT_EQ(file_bytes("big.rvx").size(), 47690u);
+  EXPECT_EQ(row(7), "File size : 47690");
+  EXPECT_EQ(row(8), "Resolution : 640x480");
+  EXPECT_EQ(getgraphmode(), 2);
+}
+
+TEST_F(ReadfnTest, TypedNames) {
+  struct Case {
+    std::string typed;
+    std::string file;
+    std::string prompt_row;  // row 1
+  };
+  const Case cases[] = {
+      {"pic\n", "pic.rvx", "Filename : pic"},
+      {"pic.rvx\n", "pic.rvx.rvx", "Filename : pic.rvx"},
+      {"   lead\n", "lead.rvx", "Filename :    lead"},
+      {"BS\bx\n", "Bx.rvx", "Filename : Bx"},
+  };
+  start_graphics();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    host.type(c.typed).key(pc::key_word_for_char('x'));
+    save(block_of(8, 1));
+    EXPECT_EQ(row(1), c.prompt_row);
+    EXPECT_EQ(row(6), "File Name : " + c.file);
+    EXPECT_EQ(files(), std::set<std::string>{c.file});
+    EXPECT_EQ(file_bytes(c.file), clip_file_of(block_of(8, 1)));
+    std::filesystem::remove(c.file);
+  }
+}
+
+TEST_F(ReadfnTest, BlankLinesKeepThePrompt) {
+  start_graphics();
+  host.type("\n  \n\npic\n").key(pc::key_word_for_char('x'));
+  save(block_of(8, 1));
+  EXPECT_EQ(row(1), "Filename :");
+  EXPECT_EQ(row(2), "");
+  EXPECT_EQ(row(3), "");
+  EXPECT_EQ(row(4), "pic");
+  EXPECT_EQ(row(7), "File Information");
+  EXPECT_EQ(files(), std::set<std::string>{"pic.rvx"});
+}
+
+TEST_F(ReadfnTest, TheRestOfTheLineNamesTheNextSaveWithoutWaiting) {
+  start_graphics();
+  host.type("first second\n").key(pc::key_word_for_char('x')).key(pc::key_word_for_char('y'));
+  save(block_of(8, 1));
+  EXPECT_EQ(row(6), "File Name : first.rvx");
+  save(block_of(16, 2));
+  // The second prompt took "second" from the typed line: nothing was echoed after it.
+  EXPECT_EQ(row(1), "Filename :");
+  EXPECT_EQ(row(3), "File Information");
+  EXPECT_EQ(row(5), "File Name : second.rvx");
+  EXPECT_TRUE(host.script_done());
+  EXPECT_EQ(file_bytes("first.rvx"), clip_file_of(block_of(8, 1)));
+  EXPECT_EQ(file_bytes("second.rvx"), clip_file_of(block_of(16, 2)));
+}
+
+TEST_F(ReadfnTest, AWordOverTwoHundredFiftyCharactersIsRefusedAndThePromptAskedAgain) {
+  start_graphics();
+  const std::string longest(250, 'a');
+  host.type(std::string(251, 'b') + "\n").type(longest + "\n").key(pc::key_word_for_char('x'));
+  save(block_of(8, 1));
+  EXPECT_EQ(files(), std::set<std::string>{longest + ".rvx"});
+  // 251 characters fill the prompt line and wrap onto the next four rows.
+  const std::string screen_text = [&] {
+    std::string all;
+    for (int r = 0; r < pc::TextScreen::rows; ++r) all += row(r) + "\n";
+    return all;
+  }();
+  EXPECT_NE(screen_text.find("Name too long (at most 250 characters)\n\nFilename : aaa"), std::string::npos) << screen_text;
+  EXPECT_NE(screen_text.find("File Name : " + longest.substr(0, 68)), std::string::npos) << screen_text;
+}
+
+TEST_F(ReadfnTest, ANameThatCannotBeWrittenIsReportedAndNothingIsWritten) {
+  start_graphics();
+  host.type("nowhere/pic\n").key(pc::key_word_for_char('x'));
+  save(block_of(100, 50));
+  EXPECT_EQ(row(4), "Cannot write nowhere/pic.rvx: No such file or directory");
+  EXPECT_EQ(row(6), "press any key to continue");
+  EXPECT_TRUE(files().empty());
+  EXPECT_EQ(getgraphmode(), 1);
+  EXPECT_TRUE(host.script_done());
+}
+
+TEST_F(ReadfnTest, AFailedWriteLeavesTheExistingFileByteForByte) {
+  start_graphics();
+  const std::vector<std::uint8_t> old_clip = clip_file_of(block_of(8, 1));
+  {
+    std::ofstream out("pic.rvx", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(old_clip.data()), static_cast<std::streamsize>(old_clip.size()));
+  }
+  // Files may grow to 1,000 bytes only: the 2,610-byte clip cannot be written whole.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  host.type("pic\n").key(pc::key_word_for_char('x'));
+  save(block_of(100, 50));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_EQ(row(4).rfind("Cannot write pic.rvx: ", 0), 0u) << row(4);
+  EXPECT_EQ(file_bytes("pic.rvx"), old_clip);
+  EXPECT_EQ(files(), std::set<std::string>{"pic.rvx"});  // no partial file beside it
+}
+
+TEST_F(ReadfnTest, ClosingTheWindowAtThePromptWritesNothingAndEndsTheRun) {
+  start_graphics();
+  host.type("pi").close();
+  EXPECT_FALSE(returns([&] { save(block_of(100, 50)); }));
+  EXPECT_EQ(host.ending(), pc::HeadlessHost::Ending::closed_by_script);
+  EXPECT_TRUE(files().empty());
+}
+
+}  // namespace
