@@ -1,0 +1,256 @@
+#include "support/fuzz_inputs.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "graphics/clip_file.hpp"
+#include "graphics/graphics.hpp"
+#include "graphics/library_reset.hpp"
+#include "pc/console.hpp"
+#include "pc/halt.hpp"
+#include "pc/host/headless_host.hpp"
+#include "pc/host/run.hpp"
+#include "pc/keyboard.hpp"
+#include "pc/machine.hpp"
+#include "pixnab/pixnab.hpp"
+#include "rvxview/rvxview.hpp"
+
+namespace fuzz_inputs {
+
+namespace {
+
+// Polls a program may make after its script is used up: enough for any run that still has
+// something to do, few enough that a program stuck in a polling loop ends quickly.
+constexpr std::uint64_t idle_poll_limit = 20'000;
+
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (std::uint32_t{b[at + 1]} << 8); }
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+
+// The input as a file of its own, removed again when the run is over.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::span<const std::uint8_t> bytes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-input-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    name_ = pattern;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    complete_ = written == bytes.size();
+    ::close(fd);
+  }
+  ~TemporaryFile() {
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool ready() const { return complete_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  bool complete_ = false;
+};
+
+struct ProgramRun {
+  int status;
+  int windows_opened;
+  pc::HeadlessHost::Ending ending;
+};
+
+// A program's own main with "PROGRAM FILE" as its command line, on a fresh machine over `host`.
+ProgramRun run_program(pc::HeadlessHost& host, int (*program_main)(int, char**), const char* program,
+                       const std::string& file) {
+  std::string arg0 = program, arg1 = file;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  host.set_idle_poll_limit(idle_poll_limit);
+  graphics_library_reset();
+  const int status = pc::run_on_host(host, [&] { return program_main(2, argv); });
+  graphics_library_reset();
+  pc::dos_discard_line();
+  return ProgramRun{status, host.windows_opened(), host.ending()};
+}
+
+std::string describe(const char* what, const ProgramRun& run) {
+  return std::string(what) + " (exit status " + std::to_string(run.status) + ", " +
+         std::to_string(run.windows_opened) + " window(s) opened)";
+}
+
+// Whether the bytes are a sound clip file, worked out apart from the reader.
+bool sound_clip(std::span<const std::uint8_t> file) {
+  if (file.size() < 4) return false;
+  const std::uint32_t length = le32(file, 0);
+  if (length == 0 || length > 0xFFFF || file.size() - 4 < length || length < 4) return false;
+  const std::uint64_t width = le16(file, 4) + 1, height = le16(file, 6) + 1;
+  return 4 + 4 * ((width + 7) / 8) * height <= length;
+}
+
+}  // namespace
+
+std::string run_clip(std::span<const std::uint8_t> file_bytes) {
+  const bool sound = sound_clip(file_bytes);
+  const clip::ReadResult parsed = clip::parse_clip(file_bytes);
+  if (parsed.ok() != sound)
+    return sound ? "parse_clip refused a sound clip: " + parsed.error : "parse_clip accepted a clip it should refuse";
+  if (sound) {
+    const std::size_t length = le32(file_bytes, 0);
+    if (parsed.block.size() != length || !std::equal(parsed.block.begin(), parsed.block.end(), file_bytes.begin() + 4))
+      return "parse_clip gave other bytes than the L bytes behind the length";
+  }
+
+  TemporaryFile file(file_bytes);
+  if (!file.ready()) return {};  // no room for the file: nothing to learn from this run
+  pc::HeadlessHost host;
+  host.key(pc::key_enter);
+  const ProgramRun run = run_program(host, rvxview_main, "rvxview", file.name());
+  if (sound && (run.status != 0 || run.windows_opened != 1 || run.ending != pc::HeadlessHost::Ending::none))
+    return describe("the viewer did not show a sound clip and end at the key", run);
+  if (!sound && (run.status == 0 || run.windows_opened != 0))
+    return describe("the viewer did not refuse a bad clip before graphics", run);
+  return {};
+}
+
+std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
+  TemporaryFile file(file_bytes);
+  if (!file.ready()) return {};
+  pc::HeadlessHost host;
+  host.key(pc::key_escape);
+  const ProgramRun run = run_program(host, pixnab_main, "pixnab", file.name());
+
+  // What must be refused before graphics, worked out apart from the converter.
+  const auto bytes = file_bytes;
+  const bool refused = bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || le16(bytes, 28) != 4 ||
+                       le32(bytes, 30) != 0 || le32(bytes, 10) > bytes.size();
+  if (refused && (run.status != 1 || run.windows_opened != 0))
+    return describe("the converter did not refuse a bad bitmap before graphics", run);
+  if (!refused && (run.status != 0 || run.windows_opened != 1 || run.ending != pc::HeadlessHost::Ending::none))
+    return describe("the converter did not draw a sound bitmap and end at Esc", run);
+  return {};
+}
+
+namespace {
+
+// One pixel of a block as the layout gives it: bit 7 - (x mod 8) of byte x div 8 of the plane
+// row, planes 3, 2, 1, 0 in that order.
+std::uint8_t block_pixel(std::span<const std::uint8_t> block, std::size_t plane_row_bytes, std::uint32_t x,
+                         std::uint32_t y) {
+  std::uint8_t index = 0;
+  for (int plane = 3; plane >= 0; --plane) {
+    const std::size_t at = 4 + y * 4 * plane_row_bytes + (3 - plane) * plane_row_bytes + x / 8;
+    const int bit = (block[at] >> (7 - x % 8)) & 1;
+    index = static_cast<std::uint8_t>(index | (bit << plane));
+  }
+  return index;
+}
+
+std::uint8_t combined(std::uint8_t screen, std::uint8_t block, int op) {
+  switch (op) {
+    case put_copy: return block;
+    case put_xor: return screen ^ block;
+    case put_or: return screen | block;
+    case put_and: return screen & block;
+    default: return block ^ 0x0F;  // put_not
+  }
+}
+
+std::uint8_t pattern_at(int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3 + (x ^ y)) & 0x0F); }
+
+}  // namespace
+
+std::string run_putimage(std::span<const std::uint8_t> bytes) {
+  std::uint8_t prefix[putimage_prefix_bytes] = {};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), putimage_prefix_bytes), prefix);
+  const auto block = bytes.size() > putimage_prefix_bytes ? bytes.subspan(putimage_prefix_bytes)
+                                                          : std::span<const std::uint8_t>{};
+  const auto left = static_cast<std::int16_t>(prefix[0] | (prefix[1] << 8));
+  const auto top = static_cast<std::int16_t>(prefix[2] | (prefix[3] << 8));
+  const std::int16_t op = static_cast<std::int8_t>(prefix[4]);
+  const std::uint8_t setup = prefix[5];
+
+  pc::HeadlessHost host;
+  pc::Machine machine(host);
+  pc::MachineScope scope(machine);
+  graphics_library_reset();
+  std::string fault;
+  try {
+    std::int16_t driver = graphics_driver_vga;
+    std::int16_t mode = (setup & 1) ? graphics_mode_vga_medium : graphics_mode_vga_high;
+    initgraph(&driver, &mode, "");
+    if (graphresult() != graphics_ok) {
+      graphics_library_reset();
+      return "graphics did not start";
+    }
+    const int max_x = getmaxx(), max_y = getmaxy();
+    int origin_x = 0, origin_y = 0;
+    if (setup & 2) {
+      origin_x = 10 * (setup >> 2);
+      origin_y = 5 * (setup >> 2);
+      setviewport(static_cast<std::int16_t>(origin_x), static_cast<std::int16_t>(origin_y), static_cast<std::int16_t>(max_x),
+                  static_cast<std::int16_t>(max_y), 1);
+    }
+    const auto screen = machine.video.pixels();
+    for (int y = 0; y < pc::max_height; ++y)
+      for (int x = 0; x < pc::max_width; ++x) screen[y * pc::max_width + x] = pattern_at(x, y);
+    machine.video.touch();
+    std::vector<std::uint8_t> expected(screen.begin(), screen.end());
+
+    // The drawing rules: a whole, valid block with its corner at or right of and below the
+    // origin, left out whole when it does not fit across, cut at the last screen row.
+    bool drawn_whole = false;
+    if (op >= put_copy && op <= put_not && block.size() >= 4) {
+      const std::uint32_t width = le16(block, 0) + 1, height = le16(block, 2) + 1;
+      const std::size_t plane_row_bytes = (width + 7) / 8;
+      const bool complete = 4 + 4 * plane_row_bytes * height <= block.size();
+      const long screen_left = origin_x + long{left}, screen_top = origin_y + long{top};
+      if (complete && left >= 0 && top >= 0 && screen_left + long{width} - 1 <= max_x) {
+        const long rows = std::min<long>(height, max_y - screen_top + 1);
+        for (long y = 0; y < rows; ++y)
+          for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t& pixel = expected[(screen_top + y) * pc::max_width + screen_left + x];
+            pixel = combined(pixel, block_pixel(block, plane_row_bytes, x, static_cast<std::uint32_t>(y)), op);
+          }
+        drawn_whole = rows == long{height};
+      }
+    }
+
+    putimage(left, top, block, op);
+    if (!std::equal(expected.begin(), expected.end(), screen.begin())) {
+      const auto first = std::mismatch(expected.begin(), expected.end(), screen.begin());
+      const long at = first.first - expected.begin();
+      fault = "putimage left the screen other than the block layout says, first at (" + std::to_string(at % pc::max_width) +
+              ", " + std::to_string(at / pc::max_width) + "): " + std::to_string(*first.second) + " instead of " +
+              std::to_string(*first.first);
+    } else if (drawn_whole && op == put_copy) {
+      // Captured again, the block gives back its own bytes, unused bits as 0.
+      const std::uint32_t width = le16(block, 0) + 1, height = le16(block, 2) + 1;
+      const std::size_t plane_row_bytes = (width + 7) / 8;
+      const std::size_t size = 4 + 4 * plane_row_bytes * height;
+      std::vector<std::uint8_t> captured(size);
+      getimage(left, top, static_cast<std::int16_t>(left + width - 1), static_cast<std::int16_t>(top + height - 1),
+               captured);
+      std::vector<std::uint8_t> original(block.begin(), block.begin() + static_cast<long>(size));
+      if (const std::uint32_t used = width % 8; used != 0) {
+        const auto mask = static_cast<std::uint8_t>(0xFF << (8 - used));
+        for (std::size_t at = 4 + plane_row_bytes - 1; at < size; at += plane_row_bytes) original[at] &= mask;
+      }
+      if (captured != original) fault = "getimage of a block drawn whole did not give back its bytes";
+    }
+  } catch (const pc::Halt& halt) {
+    fault = "the library stopped the program with status " + std::to_string(halt.status);
+  }
+  graphics_library_reset();
+  return fault;
+}
+
+}  // namespace fuzz_inputs
