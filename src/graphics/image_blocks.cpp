@@ -1,106 +1,19 @@
-// imagesize, getimage and putimage. The block bytes are a file format, so they are built here
-// bit by bit as the layout gives them, whatever the screen memory looks like: the screen holds
-// one colour index per byte, the block one bit per pixel in each of four planes. Eight pixels
-// are packed or unpacked at a time, so a full-width block costs about as much as a copy.
+// imagesize, getimage and putimage. The block bytes are a file format, so they are built as the
+// layout gives them whatever the screen memory looks like: the screen holds one colour index
+// per byte, the block one bit per pixel in each of four planes.
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <vector>
 
 #include "graphics/graphics.hpp"
 #include "graphics/image_block.hpp"
 #include "graphics/library_state.hpp"
+#include "graphics/plane_rows.hpp"
 #include "pc/machine.hpp"
 
 namespace {
 
 using graphics_library::library;
-
-constexpr std::uint64_t low_bit_of_each_byte = 0x0101010101010101;
-
-std::uint64_t load_le64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-void store_le64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Bit `plane` of eight pixels (pixel i in byte i of `pixels`) as one plane byte, pixel 0 in
-// bit 7. The multiplication moves bit 0 of byte i to bit 63 - i with no two terms colliding.
-std::uint8_t gather_plane(std::uint64_t pixels, int plane) {
-  return static_cast<std::uint8_t>((((pixels >> plane) & low_bit_of_each_byte) * 0x8040201008040201) >> 56);
-}
-
-// One plane byte spread out: bit 7 - i becomes bit 0 of byte i.
-constexpr std::array<std::uint64_t, 256> make_spread_table() {
-  std::array<std::uint64_t, 256> table{};
-  for (int b = 0; b < 256; ++b)
-    for (int i = 0; i < 8; ++i)
-      if (b & (0x80 >> i)) table[b] |= std::uint64_t{1} << (8 * i);
-  return table;
-}
-constexpr std::array<std::uint64_t, 256> spread = make_spread_table();
-
-// One pixel row into its four plane rows (planes 3, 2, 1, 0, each `plane_row_bytes` long).
-// Unused bits of the last byte stay 0 because the pixels past the width are taken as 0.
-void pack_row(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out) {
-  const std::uint32_t whole = width / 8;
-  for (std::uint32_t k = 0; k < whole; ++k) {
-    const std::uint64_t v = load_le64(pixels + 8 * k);
-    out[k] = gather_plane(v, 3);
-    out[plane_row_bytes + k] = gather_plane(v, 2);
-    out[2 * plane_row_bytes + k] = gather_plane(v, 1);
-    out[3 * plane_row_bytes + k] = gather_plane(v, 0);
-  }
-  if (const std::uint32_t rest = width % 8; rest != 0) {
-    std::uint8_t last[8] = {};
-    std::copy_n(pixels + 8 * whole, rest, last);
-    const std::uint64_t v = load_le64(last);
-    out[whole] = gather_plane(v, 3);
-    out[plane_row_bytes + whole] = gather_plane(v, 2);
-    out[2 * plane_row_bytes + whole] = gather_plane(v, 1);
-    out[3 * plane_row_bytes + whole] = gather_plane(v, 0);
-  }
-}
-
-std::uint64_t unpack_eight(const std::uint8_t* planes, std::size_t plane_row_bytes, std::size_t k) {
-  return (spread[planes[k]] << 3) | (spread[planes[plane_row_bytes + k]] << 2) |
-         (spread[planes[2 * plane_row_bytes + k]] << 1) | spread[planes[3 * plane_row_bytes + k]];
-}
-
-std::uint64_t combine(std::uint64_t screen, std::uint64_t block, std::int16_t op) {
-  switch (op) {
-    case put_copy: return block;
-    case put_xor: return screen ^ block;
-    case put_or: return screen | block;
-    case put_and: return screen & block;
-    case put_not: return block ^ (0x0F * low_bit_of_each_byte);
-  }
-  return screen;
-}
-
-// Draws one block row onto `width` screen pixels starting at `screen`.
-void unpack_row(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, std::int16_t op,
-                std::uint8_t* screen) {
-  const std::uint32_t whole = width / 8;
-  for (std::uint32_t k = 0; k < whole; ++k) {
-    std::uint8_t* dst = screen + 8 * k;
-    const std::uint64_t block = unpack_eight(planes, plane_row_bytes, k);
-    store_le64(dst, op == put_copy ? block : combine(load_le64(dst), block, op));
-  }
-  if (const std::uint32_t rest = width % 8; rest != 0) {
-    // Only the pixels the block has: its unused bits never reach the screen.
-    std::uint8_t* dst = screen + 8 * whole;
-    std::uint8_t current[8] = {};
-    std::copy_n(dst, rest, current);
-    std::uint8_t drawn[8];
-    store_le64(drawn, combine(load_le64(current), unpack_eight(planes, plane_row_bytes, whole), op));
-    std::copy_n(drawn, rest, dst);
-  }
-}
 
 void write_le16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -151,7 +64,7 @@ void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int1
 
   if (wholly_on_screen) {
     for (std::uint32_t y = 0; y < geometry.height; ++y, out += row_bytes)
-      pack_row(screen.data() + (screen_top + y) * pc::max_width + screen_left, geometry.width, plane_row_bytes, out);
+      plane_rows::pack(screen.data() + (screen_top + y) * pc::max_width + screen_left, geometry.width, plane_row_bytes, out);
     return;
   }
   // Partly or wholly off the screen: pixels beyond its edges are taken as colour 0.
@@ -164,7 +77,7 @@ void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int1
       const long last = std::min<long>(screen_left + geometry.width, screen_width);
       for (long sx = first; sx < last; ++sx) row[sx - screen_left] = screen[sy * pc::max_width + sx];
     }
-    pack_row(row.data(), geometry.width, plane_row_bytes, out);
+    plane_rows::pack(row.data(), geometry.width, plane_row_bytes, out);
   }
 }
 
@@ -188,7 +101,11 @@ void putimage(std::int16_t left, std::int16_t top, std::span<const std::uint8_t>
   const std::size_t plane_row_bytes = geometry->plane_row_bytes();
   const std::size_t row_bytes = image_block::plane_count * plane_row_bytes;
   const std::uint8_t* in = bitmap.data() + image_block::header_bytes;
+  constexpr plane_rows::Combine combine_for_op[] = {plane_rows::Combine::copy, plane_rows::Combine::exclusive_or,
+                                                    plane_rows::Combine::inclusive_or, plane_rows::Combine::and_,
+                                                    plane_rows::Combine::copy_inverted};
+  const plane_rows::Combine how = combine_for_op[op];
   for (long y = 0; y < rows; ++y, in += row_bytes)
-    unpack_row(in, geometry->width, plane_row_bytes, op, screen.data() + (screen_top + y) * pc::max_width + screen_left);
+    plane_rows::unpack(in, geometry->width, plane_row_bytes, how, screen.data() + (screen_top + y) * pc::max_width + screen_left);
   video.touch();
 }

@@ -1,9 +1,62 @@
-// Placeholder: replaced when the viewer lands.
+// rvxview: reads one clip file whole, starts the display's best 16-colour mode, sets the
+// fixed display palette, draws the clip at the top-left corner and waits for a key.
+//
+// Unlike the program it follows, it refuses a clip file it cannot trust before graphics
+// starts (the reader checks every length against the bytes really read), and it reports a
+// graphics start that failed instead of waiting for a key in front of nothing.
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "graphics/clip_file.hpp"
+#include "graphics/fixed_palette.hpp"
+#include "graphics/graphics.hpp"
+#include "pc/console.hpp"
 #include "rvxview/rvxview.hpp"
 
-int rvxview_main(int, char**) {
-  std::fputs("rvxview: not built yet\n", stderr);
-  return 1;
+namespace {
+
+enum exit_status : int { exit_shown = 0, exit_refused = 1, exit_usage = 2 };
+
+// The directory the library is told to look for its driver file in; this library has its
+// driver built in and does not look.
+constexpr const char* driver_directory = "d:\\tc\\";
+
+void report(const std::string& text) {
+  std::fprintf(stderr, "rvxview: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int rvxview_main(int argc, char** argv) {
+  if (argc < 2 || argv[1] == nullptr) {
+    std::fputs("usage: rvxview CLIPFILE\n", stderr);
+    return exit_usage;
+  }
+  // Only the first argument counts; the name is opened exactly as given.
+  const std::string name = argv[1];
+
+  std::int16_t graphdriver = graphics_detect;
+  std::int16_t graphmode = 0;
+  palettetype palette = fixed_display_palette;
+
+  // The file is opened, read whole and closed here, before graphics starts. The block's
+  // buffer is freed when `clip` goes out of scope, however the run ends.
+  const clip::ReadResult clip = clip::read_clip_file(name);
+  if (!clip.ok()) {
+    report(name + ": " + clip.error);
+    return exit_refused;
+  }
+
+  initgraph(&graphdriver, &graphmode, driver_directory);
+  if (const std::int16_t error = graphresult(); error != graphics_ok) {
+    report(std::string("cannot start graphics: ") + grapherrormsg(error));
+    return exit_refused;
+  }
+  setallpalette(&palette);
+  putimage(0, 0, clip.block, put_copy);
+  pc::dos_getch();
+  closegraph();
+  return exit_shown;
 }

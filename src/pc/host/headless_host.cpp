@@ -86,6 +86,7 @@ void HeadlessHost::on_poll(Machine& m) {
 }
 
 void HeadlessHost::wait_for_input(Machine& m) {
+  if (wait_observer_) wait_observer_(m);
   // Nothing can happen on its own here: jump machine time to the next event, or end the run.
   if (events_.empty()) end_run(Ending::script_exhausted);
   const Event& e = events_.front();

@@ -6,6 +6,7 @@
 // happen, the host closes the window: the run ends as if the user had closed it.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -35,6 +36,10 @@ class HeadlessHost : public Host {
   HeadlessHost& close();
   // Without a mouse the driver's reset answers "no mouse".
   HeadlessHost& without_mouse() { mouse_present_ = false; return *this; }
+
+  // Called each time the program waits for input, before the next event is delivered or the
+  // run is ended: lets a test look at the screen the program waits in front of.
+  void on_wait(std::function<void(const Machine&)> observer) { wait_observer_ = std::move(observer); }
 
   // Polls allowed after the script is used up before the host closes the window.
   void set_idle_poll_limit(std::uint64_t polls) { idle_poll_limit_ = polls; }
@@ -80,6 +85,7 @@ class HeadlessHost : public Host {
   std::uint64_t idle_polls_ = 0;
   std::uint64_t idle_poll_limit_ = 5'000'000;
   Ending ending_ = Ending::none;
+  std::function<void(const Machine&)> wait_observer_;
 };
 
 }  // namespace pc

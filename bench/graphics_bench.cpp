@@ -1,0 +1,88 @@
+// Image block capture and drawing of a full-width 640 x 204 block against a plain copy of the
+// 130,560 pixel bytes it covers, and the conversion of a 640 x 480 screen into an RGB frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "graphics/graphics.hpp"
+#include "graphics/library_reset.hpp"
+#include "pc/frame.hpp"
+#include "pc/host/headless_host.hpp"
+#include "pc/machine.hpp"
+
+namespace {
+
+constexpr int block_width = 640;
+constexpr int block_height = 204;
+constexpr std::size_t block_pixels = std::size_t{block_width} * block_height;  // 130,560
+
+// A machine in 640 x 480 graphics with a screen of varied colour indexes.
+struct Screen {
+  pc::HeadlessHost host;
+  pc::Machine machine{host};
+  pc::MachineScope scope{machine};
+
+  Screen() {
+    graphics_library_reset();
+    std::int16_t driver = graphics_driver_vga, mode = graphics_mode_vga_high;
+    initgraph(&driver, &mode, "");
+    std::uint32_t seed = 1;
+    for (auto& pixel : machine.video.pixels()) {
+      seed = seed * 1664525u + 1013904223u;
+      pixel = static_cast<std::uint8_t>(seed >> 28);
+    }
+  }
+  ~Screen() { graphics_library_reset(); }
+};
+
+void BM_getimage_640x204(benchmark::State& state) {
+  Screen screen;
+  std::vector<std::uint8_t> block(imagesize(0, 0, block_width - 1, block_height - 1));
+  for (auto _ : state) {
+    getimage(0, 0, block_width - 1, block_height - 1, block);
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block_pixels));
+}
+BENCHMARK(BM_getimage_640x204);
+
+void BM_putimage_640x204(benchmark::State& state) {
+  Screen screen;
+  std::vector<std::uint8_t> block(imagesize(0, 0, block_width - 1, block_height - 1));
+  getimage(0, 0, block_width - 1, block_height - 1, block);
+  for (auto _ : state) {
+    putimage(0, 250, block, put_copy);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block_pixels));
+}
+BENCHMARK(BM_putimage_640x204);
+
+void BM_memcpy_130560_bytes(benchmark::State& state) {
+  std::vector<std::uint8_t> from(block_pixels, 7), to(block_pixels);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), block_pixels);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block_pixels));
+}
+BENCHMARK(BM_memcpy_130560_bytes);
+
+void BM_render_frame_640x480(benchmark::State& state) {
+  Screen screen;
+  pc::Frame frame;
+  for (auto _ : state) {
+    pc::render_frame(screen.machine, frame, pc::PointerOverlay::without_pointer);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_render_frame_640x480);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,283 @@
+// Makes the project's sample files at build time, from nothing but this code:
+//   sample.bmp  a 640 x 350 uncompressed 4-bit bitmap: a sunset landscape with a colour bar of
+//               all 16 indexes along the bottom. Its pixel values are indexes into the fixed
+//               display palette, and its colour table lists that palette's colours in order, so
+//               any picture viewer shows it as the programs do.
+//   sample.rvx  a clip file cut from that picture: its bottom 204 rows, full width (the largest
+//               full-width block an image block can hold).
+// Usage: make_samples OUTPUT_DIRECTORY
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "graphics/fixed_palette.hpp"
+#include "pc/video.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int picture_width = 640;
+constexpr int picture_height = 350;
+
+// Colour indexes, named by the fixed display palette's colours.
+enum Colour : std::uint8_t {
+  black, red, green, brown, blue, magenta, cyan, dark_grey,
+  light_grey, light_red, light_green, yellow, light_blue, light_magenta, light_cyan, white,
+};
+
+// The clip: the rectangle from (0, clip_top) to the bottom-right corner.
+constexpr int clip_top = 146;
+
+class Canvas {
+ public:
+  Canvas() : pixels_(picture_width * picture_height, black) {}
+  std::uint8_t at(int x, int y) const { return pixels_[y * picture_width + x]; }
+  void set(int x, int y, std::uint8_t index) {
+    if (x >= 0 && x < picture_width && y >= 0 && y < picture_height) pixels_[y * picture_width + x] = index;
+  }
+  void fill_rect(int left, int top, int right, int bottom, std::uint8_t index) {
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) set(x, y, index);
+  }
+  void fill_circle(int cx, int cy, int radius, std::uint8_t index) {
+    for (int y = cy - radius; y <= cy + radius; ++y)
+      for (int x = cx - radius; x <= cx + radius; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) set(x, y, index);
+  }
+
+ private:
+  std::vector<std::uint8_t> pixels_;
+};
+
+// --- The picture ---------------------------------------------------------------------------
+
+constexpr int lake_top = 272;
+constexpr int colour_bar_top = 322;
+
+// Sky bands from the top down; each meets the next in a checkered seam 6 rows high.
+void paint_sky(Canvas& c) {
+  struct Band { int bottom; std::uint8_t colour; };
+  constexpr Band bands[] = {{48, blue}, {96, light_blue}, {140, light_magenta}, {180, light_red}, {lake_top, yellow}};
+  int top = 0;
+  for (std::size_t i = 0; i < std::size(bands); ++i) {
+    for (int y = top; y < bands[i].bottom; ++y)
+      for (int x = 0; x < picture_width; ++x) {
+        const bool seam = i + 1 < std::size(bands) && y >= bands[i].bottom - 6;
+        c.set(x, y, seam && (x + y) % 2 == 0 ? bands[i + 1].colour : bands[i].colour);
+      }
+    top = bands[i].bottom;
+  }
+  // A few stars in the dark top band, from a small fixed sequence.
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 40; ++i) {
+    seed = seed * 1103515245 + 12345;
+    const int x = static_cast<int>((seed >> 8) % picture_width);
+    seed = seed * 1103515245 + 12345;
+    const int y = static_cast<int>((seed >> 8) % 40);
+    c.set(x, y, white);
+  }
+}
+
+// A setting sun: white core, yellow rim, half sunk behind the hills.
+void paint_sun(Canvas& c) {
+  c.fill_circle(470, 204, 44, yellow);
+  c.fill_circle(470, 204, 34, white);
+}
+
+// Peaks with lit left flanks, shaded right flanks and snow above a line.
+void paint_mountains(Canvas& c) {
+  struct Peak { int x, y; };
+  // A gap in the range around x = 470 leaves the sun in view.
+  constexpr Peak peaks[] = {{40, 150}, {160, 118}, {300, 140}, {610, 128}};
+  for (int x = 0; x < picture_width; ++x) {
+    int ridge = lake_top;
+    int nearest = 0;
+    for (int i = 0; i < static_cast<int>(std::size(peaks)); ++i) {
+      const int y = peaks[i].y + std::abs(x - peaks[i].x) * 4 / 5;
+      if (y < ridge) { ridge = y; nearest = i; }
+    }
+    for (int y = ridge; y < lake_top; ++y) {
+      const std::uint8_t rock = x < peaks[nearest].x ? light_grey : dark_grey;
+      c.set(x, y, y < peaks[nearest].y + 16 ? std::uint8_t{white} : rock);
+    }
+  }
+}
+
+// Two rolling hills, the far one darker.
+void paint_hills(Canvas& c) {
+  for (int x = 0; x < picture_width; ++x) {
+    const int far_top = 214 + static_cast<int>(8 * std::sin(x / 50.0));
+    const int near_top = 238 + static_cast<int>(12 * std::sin(x / 80.0 + 2.0));
+    for (int y = far_top; y < lake_top; ++y) c.set(x, y, green);
+    for (int y = near_top; y < lake_top; ++y) c.set(x, y, light_green);
+  }
+}
+
+// A lake with ripples, and the sun's reflection under the sun.
+void paint_lake(Canvas& c) {
+  c.fill_rect(0, lake_top, picture_width - 1, colour_bar_top - 3, blue);
+  for (int y = lake_top + 4; y < colour_bar_top - 4; y += 6)
+    for (int x = (y * 7) % 23; x < picture_width; x += 46) c.fill_rect(x, y, x + 14, y, y % 12 == 0 ? cyan : light_cyan);
+  for (int y = lake_top + 2; y < colour_bar_top - 4; y += 3) {
+    const int half = 40 - (y - lake_top) / 2;
+    c.fill_rect(470 - half, y, 470 + half, y, y % 2 == 0 ? yellow : white);
+  }
+}
+
+// A house and a tree on the near hill.
+void paint_house_and_tree(Canvas& c) {
+  c.fill_rect(145, 196, 151, 224, dark_grey);  // chimney, its foot under the roof
+  c.fill_rect(96, 232, 156, 266, brown);
+  for (int row = 0; row < 26; ++row) c.fill_rect(126 - row * 36 / 25, 206 + row, 126 + row * 36 / 25, 206 + row, red);
+  c.fill_rect(104, 240, 118, 252, yellow);
+  c.fill_rect(104, 246, 118, 246, brown);
+  c.fill_rect(111, 240, 111, 252, brown);
+  c.fill_rect(134, 244, 146, 266, black);
+
+  c.fill_rect(226, 236, 233, 266, brown);
+  c.fill_circle(230, 222, 20, green);
+  c.fill_circle(224, 216, 9, light_green);
+  c.set(236, 226, light_red);
+  c.set(220, 230, light_red);
+  c.set(240, 214, light_red);
+  // Flowers in the grass.
+  for (int x = 262; x < 420; x += 19) {
+    const int y = 258 - (x % 7);
+    c.fill_rect(x, y + 2, x, y + 6, green);
+    c.fill_rect(x - 1, y - 1, x + 1, y + 1, x % 2 == 0 ? magenta : light_magenta);
+    c.set(x, y, yellow);
+  }
+}
+
+// All 16 indexes in order along the bottom, 40 pixels each, under a thin black gap.
+void paint_colour_bar(Canvas& c) {
+  c.fill_rect(0, colour_bar_top - 2, picture_width - 1, colour_bar_top - 1, black);
+  for (int i = 0; i < 16; ++i)
+    c.fill_rect(i * 40, colour_bar_top, i * 40 + 39, picture_height - 1, static_cast<std::uint8_t>(i));
+}
+
+Canvas paint_picture() {
+  Canvas c;
+  paint_sky(c);
+  paint_sun(c);
+  paint_mountains(c);
+  paint_hills(c);
+  paint_lake(c);
+  paint_house_and_tree(c);
+  paint_colour_bar(c);
+  return c;
+}
+
+// --- The files -----------------------------------------------------------------------------
+
+void put_le16(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put_le32(Bytes& out, std::uint32_t v) {
+  put_le16(out, v & 0xFFFF);
+  put_le16(out, v >> 16);
+}
+
+// BMP: the 14-byte file header and 40-byte information header (54 bytes), a colour table of
+// 16 entries (blue, green, red, 0), then the rows bottom-up, two pixels a byte with the left
+// one in the high nibble, each row padded to a multiple of 4 bytes.
+Bytes encode_bmp(const Canvas& c) {
+  constexpr std::uint32_t headers_bytes = 54;
+  constexpr std::uint32_t colour_table_bytes = 16 * 4;
+  constexpr std::uint32_t row_stride = (picture_width * 4 + 31) / 32 * 4;
+  constexpr std::uint32_t pixel_bytes = row_stride * picture_height;
+  constexpr std::uint32_t pixel_offset = headers_bytes + colour_table_bytes;
+
+  Bytes out;
+  out.push_back('B');
+  out.push_back('M');
+  put_le32(out, pixel_offset + pixel_bytes);  // file size
+  put_le32(out, 0);                           // reserved
+  put_le32(out, pixel_offset);
+  put_le32(out, 40);  // information header size
+  put_le32(out, picture_width);
+  put_le32(out, picture_height);  // positive: bottom-up
+  put_le16(out, 1);               // planes
+  put_le16(out, 4);               // bits per pixel
+  put_le32(out, 0);               // no compression
+  put_le32(out, pixel_bytes);
+  put_le32(out, 2835);  // 72 dots per inch, both ways
+  put_le32(out, 2835);
+  put_le32(out, 16);  // colours used
+  put_le32(out, 16);  // colours important
+
+  for (const std::int8_t ega : fixed_display_palette.colors) {
+    const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(ega));
+    out.insert(out.end(), {rgb.b, rgb.g, rgb.r, 0});
+  }
+
+  for (int y = picture_height - 1; y >= 0; --y) {
+    const std::size_t row_start = out.size();
+    for (int x = 0; x < picture_width; x += 2)
+      out.push_back(static_cast<std::uint8_t>((c.at(x, y) << 4) | c.at(x + 1, y)));
+    out.resize(row_start + row_stride, 0);
+  }
+  return out;
+}
+
+// Clip file: L = S + 2 as 4 bytes, then the image block of S bytes (width - 1 and height - 1
+// as 16-bit words, then per row the plane rows of planes 3, 2, 1, 0, B = ceil(width / 8) bytes
+// each, leftmost pixel in bit 7, unused bits 0), then two trailing bytes, here 0.
+Bytes encode_clip(const Canvas& c, int left, int top, int right, int bottom) {
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  const int plane_row_bytes = (width + 7) / 8;
+  const std::uint32_t block_bytes = 4 + 4 * static_cast<std::uint32_t>(plane_row_bytes) * height;
+
+  Bytes out;
+  put_le32(out, block_bytes + 2);
+  put_le16(out, static_cast<std::uint32_t>(width - 1));
+  put_le16(out, static_cast<std::uint32_t>(height - 1));
+  for (int y = top; y <= bottom; ++y) {
+    for (int plane = 3; plane >= 0; --plane) {
+      for (int k = 0; k < plane_row_bytes; ++k) {
+        std::uint8_t byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int x = left + 8 * k + bit;
+          if (x <= right && ((c.at(x, y) >> plane) & 1)) byte |= static_cast<std::uint8_t>(0x80 >> bit);
+        }
+        out.push_back(byte);
+      }
+    }
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+bool write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "make_samples: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: make_samples OUTPUT_DIRECTORY\n", stderr);
+    return 2;
+  }
+  const std::string directory = argv[1];
+  const Canvas picture = paint_picture();
+  const bool ok = write_file(directory + "/sample.bmp", encode_bmp(picture)) &&
+                  write_file(directory + "/sample.rvx",
+                             encode_clip(picture, 0, clip_top, picture_width - 1, picture_height - 1));
+  return ok ? 0 : 1;
+}
