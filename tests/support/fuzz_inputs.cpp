@@ -121,21 +121,81 @@ std::string run_clip(std::span<const std::uint8_t> file_bytes) {
   return {};
 }
 
+namespace {
+
+// The headless host, keeping the screen as it was at the first poll in graphics mode: the
+// converter's first drawing pass, complete, as region selection starts.
+class FirstPassHost : public pc::HeadlessHost {
+ public:
+  void on_poll(pc::Machine& m) override {
+    if (first_pass_.empty() && m.video.mode() != pc::VideoMode::text_80x25) {
+      const auto pixels = m.video.pixels();
+      first_pass_.assign(pixels.begin(), pixels.end());
+    }
+    HeadlessHost::on_poll(m);
+  }
+  const std::vector<std::uint8_t>& first_pass() const { return first_pass_; }
+
+ private:
+  std::vector<std::uint8_t> first_pass_;
+};
+
+// The first pass of a sound bitmap on the 640 x 350 screen, worked out apart from the
+// converter: rows at the 4-byte stride, min(width, 640) columns, the bottom 350 rows of the
+// picture the right way up, bytes the file lacks as colour 0, clipped to the first pass's
+// viewport of 635 x 345.
+std::vector<std::uint8_t> expected_first_pass(std::span<const std::uint8_t> file) {
+  std::vector<std::uint8_t> screen(pc::max_width * pc::max_height, 0);
+  const std::uint64_t width = le32(file, 18), offset = le32(file, 10);
+  const auto signed_height = static_cast<std::int32_t>(le32(file, 22));
+  const std::uint64_t height = signed_height < 0 ? -std::int64_t{signed_height} : signed_height;
+  const bool top_down = signed_height < 0;
+  const std::uint64_t stride = (width * 4 + 31) / 32 * 4;
+  const std::uint64_t columns = std::min<std::uint64_t>(width, 640), rows = std::min<std::uint64_t>(height, 350);
+  for (std::uint64_t y = 0; y < std::min<std::uint64_t>(rows, 345); ++y) {
+    // The file row shown at screen row y.
+    const std::uint64_t file_row = top_down ? height - rows + y : rows - 1 - y;
+    for (std::uint64_t x = 0; x < std::min<std::uint64_t>(columns, 635); ++x) {
+      const std::uint64_t at = offset + file_row * stride + x / 2;
+      const std::uint8_t byte = at < file.size() ? file[at] : 0;
+      screen[y * pc::max_width + x] = (x % 2 == 0) ? byte >> 4 : byte & 0x0F;
+    }
+  }
+  return screen;
+}
+
+}  // namespace
+
 std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
   TemporaryFile file(file_bytes);
   if (!file.ready()) return {};
-  pc::HeadlessHost host;
+  FirstPassHost host;
   host.key(pc::key_escape);
   const ProgramRun run = run_program(host, pixnab_main, "pixnab", file.name());
 
-  // What must be refused before graphics, worked out apart from the converter.
+  // What must be refused before graphics and what must be drawn, worked out apart from the
+  // converter. Between the two (an information header under 40 bytes, pixel data said to
+  // start inside the headers) the converter may do either.
   const auto bytes = file_bytes;
-  const bool refused = bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || le16(bytes, 28) != 4 ||
-                       le32(bytes, 30) != 0 || le32(bytes, 10) > bytes.size();
-  if (refused && (run.status != 1 || run.windows_opened != 0))
-    return describe("the converter did not refuse a bad bitmap before graphics", run);
-  if (!refused && (run.status != 0 || run.windows_opened != 1 || run.ending != pc::HeadlessHost::Ending::none))
-    return describe("the converter did not draw a sound bitmap and end at Esc", run);
+  const bool must_refuse = bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || le16(bytes, 28) != 4 ||
+                           le32(bytes, 30) != 0 || le32(bytes, 10) > bytes.size();
+  const bool must_draw = !must_refuse && le32(bytes, 14) >= 40 && le32(bytes, 10) >= 14 + std::uint64_t{le32(bytes, 14)};
+  const bool refused = run.status == 1 && run.windows_opened == 0;
+  const bool drawn = run.status == 0 && run.windows_opened == 1 && run.ending == pc::HeadlessHost::Ending::none;
+  if (must_refuse && !refused) return describe("the converter did not refuse a bad bitmap before graphics", run);
+  if (must_draw && !drawn) return describe("the converter did not draw a sound bitmap and end at Esc", run);
+  if (!refused && !drawn) return describe("the converter neither refused the bitmap nor drew it", run);
+  if (drawn) {
+    const std::vector<std::uint8_t>& seen = host.first_pass();
+    const std::vector<std::uint8_t> expected = expected_first_pass(bytes);
+    if (seen.size() != expected.size()) return "region selection never polled in graphics mode";
+    if (seen != expected) {
+      const long at = std::mismatch(expected.begin(), expected.end(), seen.begin()).first - expected.begin();
+      return "the first pass differs from the bitmap, first at (" + std::to_string(at % pc::max_width) + ", " +
+             std::to_string(at / pc::max_width) + "): " + std::to_string(seen[at]) + " instead of " +
+             std::to_string(expected[at]);
+    }
+  }
   return {};
 }
 
