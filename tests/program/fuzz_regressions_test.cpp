@@ -116,9 +116,15 @@ struct BitmapCase {
   std::uint32_t value;
   std::size_t size = sizeof sound_bitmap;
 
+  // A second field replaced as well.
+  std::size_t second_offset = 0;
+  std::uint32_t second_value = 0;
+
   Bytes bytes() const {
     Bytes b(std::begin(sound_bitmap), std::end(sound_bitmap));
     for (std::size_t i = 0; i < field_bytes; ++i) b[field_offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    if (second_offset != 0)
+      for (std::size_t i = 0; i < 4; ++i) b[second_offset + i] = static_cast<std::uint8_t>(second_value >> (8 * i));
     b.resize(size);
     return b;
   }
@@ -152,6 +158,11 @@ const BitmapCase bitmap_cases[] = {
     {"height -1, top-down", height, 4, 0xFFFFFFFF},
     {"height -2, top-down", height, 4, 0xFFFFFFFE},
     {"height 0x7FFFFFFF", height, 4, 0x7FFFFFFF},
+    // Found by the fuzzer: the drawn rows of a huge top-down bitmap lie some 2^61 bytes into
+    // the file, further than the file system lets a file reach; the seek there failed, and
+    // the rows were read from wherever the file stood, the header included.
+    {"width 0x7FFFFFFF, height 0x80000000: rows beyond any file", width, 4, 0x7FFFFFFF, sizeof sound_bitmap, height,
+     0x80000000},
 };
 
 TEST(FuzzRegressions, Bitmaps) {
