@@ -82,9 +82,40 @@ ProgramRun run_program(pc::HeadlessHost& host, int (*program_main)(int, char**),
   return ProgramRun{status, host.windows_opened(), host.ending()};
 }
 
+// The headless host, keeping the screen as it was at the first poll in graphics mode: the
+// viewer's clip as it waits for its key, the converter's first drawing pass as region
+// selection starts.
+class FirstPollHost : public pc::HeadlessHost {
+ public:
+  void on_poll(pc::Machine& m) override {
+    if (first_poll_.empty() && m.video.mode() != pc::VideoMode::text_80x25) {
+      const auto pixels = m.video.pixels();
+      first_poll_.assign(pixels.begin(), pixels.end());
+    }
+    HeadlessHost::on_poll(m);
+  }
+  const std::vector<std::uint8_t>& first_poll() const { return first_poll_; }
+
+ private:
+  std::vector<std::uint8_t> first_poll_;
+};
+
 std::string describe(const char* what, const ProgramRun& run) {
   return std::string(what) + " (exit status " + std::to_string(run.status) + ", " +
          std::to_string(run.windows_opened) + " window(s) opened)";
+}
+
+// One pixel of a block as the layout gives it: bit 7 - (x mod 8) of byte x div 8 of the plane
+// row, planes 3, 2, 1, 0 in that order.
+std::uint8_t block_pixel(std::span<const std::uint8_t> block, std::size_t plane_row_bytes, std::uint32_t x,
+                         std::uint32_t y) {
+  std::uint8_t index = 0;
+  for (int plane = 3; plane >= 0; --plane) {
+    const std::size_t at = 4 + y * 4 * plane_row_bytes + (3 - plane) * plane_row_bytes + x / 8;
+    const int bit = (block[at] >> (7 - x % 8)) & 1;
+    index = static_cast<std::uint8_t>(index | (bit << plane));
+  }
+  return index;
 }
 
 // Whether the bytes are a sound clip file, worked out apart from the reader.
@@ -111,34 +142,28 @@ std::string run_clip(std::span<const std::uint8_t> file_bytes) {
 
   TemporaryFile file(file_bytes);
   if (!file.ready()) return {};  // no room for the file: nothing to learn from this run
-  pc::HeadlessHost host;
+  FirstPollHost host;
   host.key(pc::key_enter);
   const ProgramRun run = run_program(host, rvxview_main, "rvxview", file.name());
   if (sound && (run.status != 0 || run.windows_opened != 1 || run.ending != pc::HeadlessHost::Ending::none))
     return describe("the viewer did not show a sound clip and end at the key", run);
+  if (sound) {
+    // The clip at the top-left corner of the 640 x 480 screen, whole if it fits across, cut
+    // at the last row; nothing at all if it is wider than the screen.
+    const auto block = file_bytes.subspan(4);
+    const std::uint32_t width = le16(block, 0) + 1, height = le16(block, 2) + 1;
+    std::vector<std::uint8_t> expected(pc::max_width * pc::max_height, 0);
+    if (width <= pc::max_width)
+      for (std::uint32_t y = 0; y < std::min<std::uint32_t>(height, pc::max_height); ++y)
+        for (std::uint32_t x = 0; x < width; ++x) expected[y * pc::max_width + x] = block_pixel(block, (width + 7) / 8, x, y);
+    if (host.first_poll() != expected) return "the viewer's screen is not the clip at the top-left corner";
+  }
   if (!sound && (run.status == 0 || run.windows_opened != 0))
     return describe("the viewer did not refuse a bad clip before graphics", run);
   return {};
 }
 
 namespace {
-
-// The headless host, keeping the screen as it was at the first poll in graphics mode: the
-// converter's first drawing pass, complete, as region selection starts.
-class FirstPassHost : public pc::HeadlessHost {
- public:
-  void on_poll(pc::Machine& m) override {
-    if (first_pass_.empty() && m.video.mode() != pc::VideoMode::text_80x25) {
-      const auto pixels = m.video.pixels();
-      first_pass_.assign(pixels.begin(), pixels.end());
-    }
-    HeadlessHost::on_poll(m);
-  }
-  const std::vector<std::uint8_t>& first_pass() const { return first_pass_; }
-
- private:
-  std::vector<std::uint8_t> first_pass_;
-};
 
 // The first pass of a sound bitmap on the 640 x 350 screen, worked out apart from the
 // converter: rows at the 4-byte stride, min(width, 640) columns, the bottom 350 rows of the
@@ -169,7 +194,7 @@ std::vector<std::uint8_t> expected_first_pass(std::span<const std::uint8_t> file
 std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
   TemporaryFile file(file_bytes);
   if (!file.ready()) return {};
-  FirstPassHost host;
+  FirstPollHost host;
   host.key(pc::key_escape);
   const ProgramRun run = run_program(host, pixnab_main, "pixnab", file.name());
 
@@ -186,7 +211,7 @@ std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
   if (must_draw && !drawn) return describe("the converter did not draw a sound bitmap and end at Esc", run);
   if (!refused && !drawn) return describe("the converter neither refused the bitmap nor drew it", run);
   if (drawn) {
-    const std::vector<std::uint8_t>& seen = host.first_pass();
+    const std::vector<std::uint8_t>& seen = host.first_poll();
     const std::vector<std::uint8_t> expected = expected_first_pass(bytes);
     if (seen.size() != expected.size()) return "region selection never polled in graphics mode";
     if (seen != expected) {
@@ -201,19 +226,6 @@ std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
 
 namespace {
 
-// One pixel of a block as the layout gives it: bit 7 - (x mod 8) of byte x div 8 of the plane
-// row, planes 3, 2, 1, 0 in that order.
-std::uint8_t block_pixel(std::span<const std::uint8_t> block, std::size_t plane_row_bytes, std::uint32_t x,
-                         std::uint32_t y) {
-  std::uint8_t index = 0;
-  for (int plane = 3; plane >= 0; --plane) {
-    const std::size_t at = 4 + y * 4 * plane_row_bytes + (3 - plane) * plane_row_bytes + x / 8;
-    const int bit = (block[at] >> (7 - x % 8)) & 1;
-    index = static_cast<std::uint8_t>(index | (bit << plane));
-  }
-  return index;
-}
-
 std::uint8_t combined(std::uint8_t screen, std::uint8_t block, int op) {
   switch (op) {
     case put_copy: return block;
@@ -224,7 +236,18 @@ std::uint8_t combined(std::uint8_t screen, std::uint8_t block, int op) {
   }
 }
 
-std::uint8_t pattern_at(int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3 + (x ^ y)) & 0x0F); }
+// The screen a block is drawn over, every colour in a pattern no block row lines up with;
+// made once, as copying it is much cheaper than working it out for every input.
+const std::vector<std::uint8_t>& screen_pattern() {
+  static const std::vector<std::uint8_t> pattern = [] {
+    std::vector<std::uint8_t> p(pc::max_width * pc::max_height);
+    for (int y = 0; y < pc::max_height; ++y)
+      for (int x = 0; x < pc::max_width; ++x)
+        p[y * pc::max_width + x] = static_cast<std::uint8_t>((x * 7 + y * 3 + (x ^ y)) & 0x0F);
+    return p;
+  }();
+  return pattern;
+}
 
 }  // namespace
 
@@ -260,8 +283,7 @@ std::string run_putimage(std::span<const std::uint8_t> bytes) {
                   static_cast<std::int16_t>(max_y), 1);
     }
     const auto screen = machine.video.pixels();
-    for (int y = 0; y < pc::max_height; ++y)
-      for (int x = 0; x < pc::max_width; ++x) screen[y * pc::max_width + x] = pattern_at(x, y);
+    std::copy(screen_pattern().begin(), screen_pattern().end(), screen.begin());
     machine.video.touch();
     std::vector<std::uint8_t> expected(screen.begin(), screen.end());
 
