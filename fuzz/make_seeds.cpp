@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
   ok &= write(clips, "odd-width-13x5", clip(block(13, 5)));
   for (std::size_t size : {0, 1, 3, 4, 6, 7, 8, 13, 25})
     ok &= write(clips, "worked-example-cut-" + std::to_string(size), cut(worked_example, size));
+  // The largest block the limit lets through, and blocks far wider than any screen.
+  ok &= write(clips, "largest-8x16382", clip(block(8, 16382)));
+  ok &= write(clips, "width-65535", clip(block(65535, 1)));
   ok &= write(clips, "length-zero", with32(one_pixel, 0, 0));
   ok &= write(clips, "length-above-file", with32(one_pixel, 0, 11));
   ok &= write(clips, "length-65536", with32(one_pixel, 0, 0x10000));
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
   ok &= write(puts, "one-past-the-right-edge", put(631, 0, 0, 0, block(10, 2)));
   ok &= write(puts, "negative-left", put(-1, 0, 0, 0, block(4, 4)));
   ok &= write(puts, "full-width", put(0, 470, 0, 0, block(640, 12)));
+  ok &= write(puts, "full-width-cut-at-the-bottom", put(0, 400, 0, 0, block(640, 102)));
   for (std::int8_t op = 1; op <= 5; ++op)
     ok &= write(puts, "op-" + std::to_string(op), put(3, 5, op, 2 | (7 << 2), block(13, 3)));
   ok &= write(puts, "cut-block", cut(put(0, 0, 0, 0, block(16, 4)), 20));

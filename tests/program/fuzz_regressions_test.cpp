@@ -159,7 +159,8 @@ const BitmapCase bitmap_cases[] = {
     {"height -2, top-down", height, 4, 0xFFFFFFFE},
     {"height 0x7FFFFFFF", height, 4, 0x7FFFFFFF},
     // Found by the fuzzer: the drawn rows of a huge top-down bitmap lie some 2^61 bytes into
-    // the file, further than the file system lets a file reach; the seek there failed, and
+    // the file, further than the file system lets a file reach (ext4: 16 TiB; a tmpfs TMPDIR
+    // lets the seek succeed and hides the fault); the seek there failed, and
     // the rows were read from wherever the file stood, the header included.
     {"width 0x7FFFFFFF, height 0x80000000: rows beyond any file", width, 4, 0x7FFFFFFF, sizeof sound_bitmap, height,
      0x80000000},
