@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,7 +49,9 @@ std::size_t InputFile::read(std::span<std::uint8_t> into) {
 void InputFile::seek(std::uint64_t offset) {
   if (!file_) return;
   std::clearerr(file_.get());
-  fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET);
+  // Past the end, stand at the end: a place further than the file system lets a file reach
+  // makes the seek fail, and the reads would then start wherever the file stood.
+  fseeko(file_.get(), static_cast<off_t>(std::min(offset, size_bytes_)), SEEK_SET);
 }
 
 }  // namespace pixnab

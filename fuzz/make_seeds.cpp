@@ -1,0 +1,173 @@
+// Writes the seed corpora of the fuzz targets: small sound inputs, the worked example clip,
+// and cut or bent copies of them at every header boundary. Usage: fuzz_seeds DIRECTORY; it
+// fills DIRECTORY/clip, DIRECTORY/bitmap and DIRECTORY/putimage.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& b, std::uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+// An image block of the given size whose pixel (x, y) has colour (x + 3 y) mod 16.
+Bytes block(std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t plane_row_bytes = (width + 7) / 8;
+  Bytes b;
+  put16(b, width - 1);
+  put16(b, height - 1);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (int plane = 3; plane >= 0; --plane)
+      for (std::uint32_t k = 0; k < plane_row_bytes; ++k) {
+        std::uint8_t byte = 0;
+        for (std::uint32_t i = 0; i < 8 && 8 * k + i < width; ++i)
+          if ((((8 * k + i) + 3 * y) % 16 >> plane) & 1) byte = static_cast<std::uint8_t>(byte | (0x80 >> i));
+        b.push_back(byte);
+      }
+  return b;
+}
+
+// A clip file: the length, the block, and two trailing bytes.
+Bytes clip(const Bytes& image_block) {
+  Bytes b;
+  put32(b, static_cast<std::uint32_t>(image_block.size() + 2));
+  b.insert(b.end(), image_block.begin(), image_block.end());
+  b.push_back(0xAB);
+  b.push_back(0xCD);
+  return b;
+}
+
+struct BitmapShape {
+  std::uint32_t width;
+  std::int32_t height;  // negative: top-down
+  std::uint16_t bit_count = 4;
+  std::uint32_t compression = 0;
+};
+
+// A BMP file with a 16-entry colour table and rows padded to 4 bytes.
+Bytes bitmap(const BitmapShape& shape) {
+  const std::uint32_t rows = static_cast<std::uint32_t>(shape.height < 0 ? -shape.height : shape.height);
+  const std::uint32_t stride = ((shape.width * shape.bit_count + 31) / 32) * 4;
+  const std::uint32_t offset = 54 + 64;
+  Bytes b = {'B', 'M'};
+  put32(b, offset + stride * rows);
+  put32(b, 0);
+  put32(b, offset);
+  put32(b, 40);
+  put32(b, shape.width);
+  put32(b, static_cast<std::uint32_t>(shape.height));
+  put16(b, 1);
+  put16(b, shape.bit_count);
+  put32(b, shape.compression);
+  put32(b, stride * rows);
+  put32(b, 2835);
+  put32(b, 2835);
+  put32(b, 16);
+  put32(b, 0);
+  for (int i = 0; i < 16; ++i) put32(b, static_cast<std::uint32_t>(i * 0x111111));
+  for (std::uint32_t y = 0; y < rows; ++y)
+    for (std::uint32_t k = 0; k < stride; ++k) b.push_back(static_cast<std::uint8_t>((y * 16 + k) * 0x25));
+  return b;
+}
+
+Bytes cut(Bytes b, std::size_t size) {
+  b.resize(size);
+  return b;
+}
+
+Bytes with32(Bytes b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  return b;
+}
+
+// putimage input: left, top, op, setup, then the block.
+Bytes put(std::int16_t left, std::int16_t top, std::int8_t op, std::uint8_t setup, const Bytes& image_block) {
+  Bytes b;
+  put16(b, static_cast<std::uint16_t>(left));
+  put16(b, static_cast<std::uint16_t>(top));
+  b.push_back(static_cast<std::uint8_t>(op));
+  b.push_back(setup);
+  b.insert(b.end(), image_block.begin(), image_block.end());
+  return b;
+}
+
+bool write(const std::filesystem::path& directory, const std::string& name, const Bytes& bytes) {
+  std::ofstream out(directory / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  bool ok = true;
+
+  const auto clips = root / "clip";
+  std::filesystem::create_directories(clips);
+  const Bytes worked_example = {0x16, 0x00, 0x00, 0x00, 0x09, 0x00, 0x01, 0x00, 0xFF, 0xC0, 0x00, 0x00, 0x00,
+                                0x00, 0xFF, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes one_pixel = clip(block(1, 1));
+  ok &= write(clips, "worked-example-10x2", worked_example);
+  ok &= write(clips, "one-pixel", one_pixel);
+  ok &= write(clips, "odd-width-13x5", clip(block(13, 5)));
+  for (std::size_t size : {0, 1, 3, 4, 6, 7, 8, 13, 25})
+    ok &= write(clips, "worked-example-cut-" + std::to_string(size), cut(worked_example, size));
+  // The largest block the limit lets through, and blocks far wider than any screen.
+  ok &= write(clips, "largest-8x16382", clip(block(8, 16382)));
+  ok &= write(clips, "width-65535", clip(block(65535, 1)));
+  ok &= write(clips, "length-zero", with32(one_pixel, 0, 0));
+  ok &= write(clips, "length-above-file", with32(one_pixel, 0, 11));
+  ok &= write(clips, "length-65536", with32(one_pixel, 0, 0x10000));
+  ok &= write(clips, "length-all-ones", with32(one_pixel, 0, 0xFFFFFFFF));
+
+  const auto bitmaps = root / "bitmap";
+  std::filesystem::create_directories(bitmaps);
+  const Bytes small = bitmap({8, 2});
+  ok &= write(bitmaps, "8x2", small);
+  ok &= write(bitmaps, "7x3-padded-rows", bitmap({7, 3}));
+  ok &= write(bitmaps, "5x4-top-down", bitmap({5, -4}));
+  ok &= write(bitmaps, "0x0", bitmap({0, 0}));
+  for (std::size_t size : {0, 2, 14, 53, 54, 118, 120})
+    ok &= write(bitmaps, "8x2-cut-" + std::to_string(size), cut(small, size));
+  Bytes eight_bits = small;
+  eight_bits[28] = 8;
+  ok &= write(bitmaps, "bit-count-8", eight_bits);
+  ok &= write(bitmaps, "compression-2", with32(small, 30, 2));
+  ok &= write(bitmaps, "offset-past-end", with32(small, 10, 1000));
+  ok &= write(bitmaps, "width-7fffffff", with32(small, 18, 0x7FFFFFFF));
+  ok &= write(bitmaps, "height-80000000", with32(small, 22, 0x80000000));
+
+  const auto puts = root / "putimage";
+  std::filesystem::create_directories(puts);
+  ok &= write(puts, "one-pixel-at-origin", put(0, 0, 0, 0, block(1, 1)));
+  ok &= write(puts, "worked-example-350-lines", put(3, 4, 0, 1, Bytes(worked_example.begin() + 4, worked_example.end())));
+  ok &= write(puts, "corner-pixel", put(639, 479, 0, 0, block(1, 1)));
+  ok &= write(puts, "one-past-the-right-edge", put(631, 0, 0, 0, block(10, 2)));
+  ok &= write(puts, "negative-left", put(-1, 0, 0, 0, block(4, 4)));
+  ok &= write(puts, "full-width", put(0, 470, 0, 0, block(640, 12)));
+  ok &= write(puts, "full-width-cut-at-the-bottom", put(0, 400, 0, 0, block(640, 102)));
+  for (std::int8_t op = 1; op <= 5; ++op)
+    ok &= write(puts, "op-" + std::to_string(op), put(3, 5, op, 2 | (7 << 2), block(13, 3)));
+  ok &= write(puts, "cut-block", cut(put(0, 0, 0, 0, block(16, 4)), 20));
+  if (!ok) {
+    std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  return 0;
+}
