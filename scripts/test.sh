@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs every test: the ordinary build, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (leak detection included).
+# AddressSanitizer and UndefinedBehaviorSanitizer (leak detection included), then the
+# fuzz targets for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -14,4 +15,8 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# Fuzz every reader for a bounded time: about a minute each, less on a small machine.
+if [ "$jobs" -le 2 ]; then : "${FUZZ_SECONDS:=30}"; fi
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz.sh
 echo "All tests passed."
