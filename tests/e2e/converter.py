@@ -162,9 +162,12 @@ class Converter:
                    "press any key to continue_"]  # the cursor after the text
         at = lines.index("File Information")
         check(lines[at:at + len(summary)] == summary, "summary reads:\n" + "\n".join(lines))
-        self.app.key("space")
-        self.pointer_moved = False  # the next pass resets the driver
+        self.continue_after_summary()
         return lines
+
+    def continue_after_summary(self, key="space"):
+        self.app.key(key)
+        self.pointer_moved = False  # the next pass resets the driver
 
     def save_clip(self, start, end, name, picture_colour):
         """A whole clip: drag, confirm, name, Enter, a key. Gives the file's bytes."""
