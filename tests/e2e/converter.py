@@ -107,7 +107,8 @@ class Converter:
     def confirm(self):
         """The second left press, once the confirmation delay has passed since the anchoring
         press; held until the text screen shows, then released. Gives the screen's lines."""
-        left = CONFIRMATION_WAIT * TIMEOUT_SCALE - (time.monotonic() - self.anchored_at)
+        since = time.monotonic() - self.anchored_at if self.anchored_at else 0
+        left = CONFIRMATION_WAIT * TIMEOUT_SCALE - since
         if left > 0:
             time.sleep(left)
         self.down()
