@@ -3,6 +3,9 @@
 // nearest-neighbour sampling, then smoothed to the picture's size, so each emulated pixel is a
 // solid block with only its edges blended, at any window size.
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "pc/halt.hpp"
 #include "pc/host/sdl_host.hpp"
@@ -15,6 +18,18 @@ constexpr int minimum_width = 320;
 constexpr int minimum_height = 240;
 constexpr int fallback_refresh_hz = 60;
 
+// The window's textures (up to 6 MB each at the default size) are freed and made again at every
+// change between the text screen and graphics. glibc raises its threshold for giving such
+// blocks their own mapping each time one is freed, after which they come from the heap, which
+// it rarely shrinks: the peak memory would grow with every clip saved. A fixed threshold keeps
+// them mapped, and returned when freed.
+void keep_large_blocks_returnable() {
+#if defined(__GLIBC__)
+  constexpr int mapped_from_bytes = 256 * 1024;
+  mallopt(M_MMAP_THRESHOLD, mapped_from_bytes);
+#endif
+}
+
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "Cannot open the window: %s: %s\n", what, SDL_GetError());
   throw Halt{1};
@@ -23,6 +38,7 @@ constexpr int fallback_refresh_hz = 60;
 }  // namespace
 
 Window::Window(const std::string& title) {
+  keep_large_blocks_returnable();
   PixelSize size = default_window_size(0, 0);
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = default_window_size(usable.w, usable.h);
@@ -52,6 +68,9 @@ Window::Window(const std::string& title) {
 SDL_Texture* Window::source_for(const Frame& frame) {
   const PixelSize size{frame.width, frame.height};
   if (!source_ || source_size_ != size) {
+    // The old texture goes first: the two together would raise the peak memory at every
+    // change of mode.
+    source_.reset();
     source_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.width,
                                     size.height));
     if (!source_) fail("texture");
@@ -63,6 +82,7 @@ SDL_Texture* Window::source_for(const Frame& frame) {
 
 SDL_Texture* Window::prescaled_for(PixelSize size) {
   if (!prescaled_ || prescaled_size_ != size) {
+    prescaled_.reset();
     prescaled_.reset(
         SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, size.width, size.height));
     if (prescaled_) SDL_SetTextureScaleMode(prescaled_.get(), SDL_ScaleModeLinear);

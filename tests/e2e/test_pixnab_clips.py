@@ -1,0 +1,108 @@
+"""The converter as a user runs it, in a real window: clips cut from a bitmap the test wrote
+itself, dragged from each of the four corners, one after another in the same run, each file
+equal byte for byte to the block the test computes from the bitmap's own pixels; the picture
+on the screen in the fixed display palette, first with its 5-pixel margin, then whole; the
+outline drawn in red and the picture under it put back as it moves; a right-button cancel;
+keys typed while dragging reaching the name prompt; Esc ending it with status 0."""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from converter import X_MAX, Y_MAX, Converter, first_pass_colour, later_pass_colour  # noqa: E402
+from harness import check, main  # noqa: E402
+from pictures import Picture, clip_file_start, scrambled, write_bmp  # noqa: E402
+from screen_reading import ExpectedScreen  # noqa: E402
+
+PICTURE = Picture(640, 350, scrambled)
+
+
+def inside(start, end):
+    """The capture of an outline between two corners (clamped to the pointer's range): its
+    inside, one pixel in from each edge, as left, top, right, bottom."""
+    x1, x2 = sorted((min(start[0], X_MAX), min(end[0], X_MAX)))
+    y1, y2 = sorted((min(start[1], Y_MAX), min(end[1], Y_MAX)))
+    return x1 + 1, y1 + 1, x2 - 1, y2 - 1
+
+
+def check_clip(data, start, end, name):
+    """The file is L, the block, and two bytes of no meaning (this program writes 00 00, its
+    zeroed buffer's last bytes, never leftover memory)."""
+    wanted = clip_file_start(PICTURE, *inside(start, end))
+    check(len(data) == len(wanted) + 2, f"{name}: {len(data)} bytes, not {len(wanted) + 2}")
+    if data[:-2] != wanted:
+        at = next(i for i, (a, b) in enumerate(zip(data, wanted)) if a != b)
+        raise AssertionError(f"{name}: first difference at byte {at}: {data[at:at + 8].hex()} "
+                             f"where {wanted[at:at + 8].hex()} was computed")
+    check(data[-2:] == b"\x00\x00", f"{name}: trailing bytes {data[-2:].hex()}")
+
+
+def start(session, directory):
+    bitmap = write_bmp(os.path.join(directory, "picture.bmp"), PICTURE)
+    converter = Converter(session, bitmap, directory)
+    # The whole first pass, its margin black, with the arrow parked out of the way.
+    converter.move(600, 20)
+    converter.wait_for_picture(first_pass_colour(PICTURE), what="the first pass")
+    return converter
+
+
+def test_clips_dragged_from_each_corner_in_one_run(session):
+    # Anchor and opposite corner: from the top-left, bottom-right, bottom-left and top-right
+    # corner. Odd positions and widths; the third runs from the screen's left edge to beyond
+    # the pointer's range (held at x = 634), 633 x 149, the widest inside there is; the last is
+    # 6 pixels wide, one byte per plane row with two unused bits, down to the last row in reach.
+    drags = [((13, 21), (123, 77)), ((402, 300), (301, 203)), ((0, 150), (639, 0)),
+             ((250, 230), (243, 349))]
+    with tempfile.TemporaryDirectory() as directory:
+        converter = start(session, directory)
+        later = ExpectedScreen(later_pass_colour(PICTURE))
+        picture_now = first_pass_colour(PICTURE)
+        clips = []
+        for number, (anchor, corner) in enumerate(drags):
+            name = f"clip{number}"
+            clips.append((converter.save_clip(anchor, corner, name, picture_now), anchor, corner, name))
+            # Graphics again, the picture drawn again, now over the whole screen.
+            converter.move(320 + number, 100)
+            converter.wait_for_picture(later, what=f"the picture after {name}")
+            picture_now = later_pass_colour(PICTURE)
+        converter.escape()
+        for data, anchor, corner, name in clips:
+            check_clip(data, anchor, corner, name)
+        check(sorted(os.listdir(directory)) == ["clip0.rvx", "clip1.rvx", "clip2.rvx", "clip3.rvx", "picture.bmp"],
+              f"files: {sorted(os.listdir(directory))}")
+
+
+def test_right_button_throws_the_outline_away(session):
+    with tempfile.TemporaryDirectory() as directory:
+        converter = start(session, directory)
+        picture = first_pass_colour(PICTURE)
+        converter.drag((40, 40), (300, 200), picture)
+        converter.down(3)
+        converter.up(3)
+        converter.wait_for_picture(picture, what="the picture after the cancel")
+        # A new band from a new anchor, saved as usual.
+        anchor, corner = (500, 300), (417, 18)
+        data = converter.save_clip(anchor, corner, "after", picture)
+        converter.escape()
+        check_clip(data, anchor, corner, "after.rvx")
+        check(sorted(os.listdir(directory)) == ["after.rvx", "picture.bmp"], f"files: {os.listdir(directory)}")
+
+
+def test_keys_typed_while_dragging_reach_the_prompt(session):
+    with tempfile.TemporaryDirectory() as directory:
+        converter = start(session, directory)
+        picture = first_pass_colour(PICTURE)
+        anchor, corner = (77, 310), (160, 222)
+        converter.drag(anchor, corner, picture, half_way=lambda: converter.app.type("abc"))
+        converter.confirm()
+        converter.wait_for_text(lambda lines: lines[1] == "Filename : abc_", what="the keys typed ahead")
+        converter.finish_dialogue("REST", "abcREST.rvx")
+        converter.escape()
+        with open(os.path.join(directory, "abcREST.rvx"), "rb") as f:
+            check_clip(f.read(), anchor, corner, "abcREST.rvx")
+
+
+if __name__ == "__main__":
+    main([test_clips_dragged_from_each_corner_in_one_run, test_right_button_throws_the_outline_away,
+          test_keys_typed_while_dragging_reach_the_prompt])
