@@ -1,4 +1,5 @@
-// libFuzzer target: run_putimage of the shared fuzz inputs (tests/support/fuzz_inputs.hpp).
+// libFuzzer target: one entry point of the shared fuzz inputs (tests/support/fuzz_inputs.hpp),
+// chosen at build time by FUZZ_ENTRY (run_clip, run_bitmap or run_putimage).
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string fault = fuzz_inputs::run_putimage({data, size});
+  const std::string fault = fuzz_inputs::FUZZ_ENTRY({data, size});
   if (!fault.empty()) {
     const std::string line = "fault: " + fault + "\n";
     [[maybe_unused]] const auto written = ::write(fault_channel, line.data(), line.size());
