@@ -200,15 +200,13 @@ def send_window_close(display_name, window_id):
         x.close()
 
 
-class WindowStateRequests:
-    """Watches the requests a client sends to the window manager to change a window's state
-    (_NET_WM_STATE: full screen, maximised...). Under Xvfb there is no window manager to carry
-    them out, so the request is what a test can see. Use as a context manager."""
+class RootWindowEvents:
+    """A connection of the test's own that hears what happens to the root window's children
+    (windows created, mapped, client messages to the window manager). Use as a context
+    manager."""
 
     def __init__(self, display_name):
         self.x = _Xlib(display_name)
-        self.state = self.x.atom("_NET_WM_STATE")
-        self.fullscreen = self.x.atom("_NET_WM_STATE_FULLSCREEN")
         root = self.x.lib.XDefaultRootWindow(self.x.display)
         self.x.lib.XSelectInput(self.x.display, root, SUBSTRUCTURE_NOTIFY_MASK)
         self.x.lib.XSync(self.x.display, 0)
@@ -218,6 +216,17 @@ class WindowStateRequests:
 
     def __exit__(self, *_):
         self.x.close()
+
+
+class WindowStateRequests(RootWindowEvents):
+    """Watches the requests a client sends to the window manager to change a window's state
+    (_NET_WM_STATE: full screen, maximised...). Under Xvfb there is no window manager to carry
+    them out, so the request is what a test can see."""
+
+    def __init__(self, display_name):
+        super().__init__(display_name)
+        self.state = self.x.atom("_NET_WM_STATE")
+        self.fullscreen = self.x.atom("_NET_WM_STATE_FULLSCREEN")
 
     def next_fullscreen_request(self, timeout=None):
         """Waits for a full-screen request; gives True (enter) or False (leave)."""

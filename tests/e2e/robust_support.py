@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import SUBSTRUCTURE_NOTIFY_MASK, E2EError, _Xlib, _XEvent, check  # noqa: E402
+from harness import E2EError, RootWindowEvents, _XEvent, check  # noqa: E402
 
 # --- Files -----------------------------------------------------------------------------------
 
@@ -125,21 +125,9 @@ def check_no_crash(status, stderr, what):
 CREATE_NOTIFY, MAP_NOTIFY = 16, 19
 
 
-class WindowWatch:
+class WindowWatch(RootWindowEvents):
     """Sees every top-level window created or mapped on the server since it started (or since
     the last call of appeared()). Use as a context manager."""
-
-    def __init__(self, display_name):
-        self.x = _Xlib(display_name)
-        root = self.x.lib.XDefaultRootWindow(self.x.display)
-        self.x.lib.XSelectInput(self.x.display, root, SUBSTRUCTURE_NOTIFY_MASK)
-        self.x.lib.XSync(self.x.display, 0)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.x.close()
 
     def appeared(self):
         """How many windows were created or mapped since the last call."""
