@@ -86,6 +86,9 @@ def test_moves_and_clicks_at_default_size(session):
         move_and_expect(app, wx, wy, (x, y))
         mark = app.line_count()
         app.click(button)
+        # xdotool's click is a press and a release at once; the button's state must still be
+        # seen down by a poll, as programs that read the state would otherwise miss the click.
+        app.wait_for_line(f"at {x} {y} buttons {1 << index}", start=mark)
         app.wait_for_line(f"press {index} count 1 at {x} {y}", start=mark)
         app.wait_for_line(f"release {index} count 1 at {x} {y}", start=mark)
     close_and_expect_clean_end(app)

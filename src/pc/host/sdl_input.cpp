@@ -102,7 +102,13 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
 bool Host::pump_events(Machine& m) {
   bool input = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) input = handle_event(e, m) || input;
+  while (SDL_PollEvent(&e)) {
+    input = handle_event(e, m) || input;
+    // The programs read the buttons' state, not a count of presses: a button change waits
+    // for the program's next poll before later events come in, so that a click quicker than
+    // the polling (a press and its release in one batch of events) is never lost.
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) break;
+  }
   end_if_closed();
   return input;
 }
