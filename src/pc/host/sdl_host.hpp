@@ -44,6 +44,10 @@ class Video {
   bool usable_ = false;
 };
 
+// Keeps a late wake-up message of SDL's, sent to a window already closed, from ending the
+// program (X11 only; does nothing elsewhere).
+void tolerate_wakeups_to_closed_windows();
+
 // The window and what it takes to show a frame in it.
 class Window {
  public:

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/host/sdl_host.hpp"
@@ -34,8 +36,19 @@ void set_default_hints() {
 
 Video::Video() {
   set_default_hints();
-  started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (!started_) return;
+  // A named display that refuses the first connection (a server busy starting up, or under a
+  // heavy load) gets a few more tries before the machine counts as having none.
+  const bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (std::getenv("DISPLAY") != nullptr) tolerate_wakeups_to_closed_windows();
+  for (int attempt = 0; attempt < (display_named ? 5 : 1); ++attempt) {
+    if (attempt > 0) SDL_Delay(100);
+    started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (started_) break;
+  }
+  if (!started_) {
+    if (display_named) std::fprintf(stderr, "The display could not be used: %s\n", SDL_GetError());
+    return;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   usable_ = driver != nullptr && !is_invisible_driver(driver) && SDL_GetNumVideoDisplays() > 0;
 }
