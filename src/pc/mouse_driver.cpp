@@ -33,6 +33,7 @@ void MouseDriver::host_button(MouseButton button, bool down) {
   const std::uint16_t bit = button_bit(index);
   if (((state_.buttons & bit) != 0) == down) return;  // no change, nothing to count
   state_.buttons = static_cast<std::uint16_t>(down ? state_.buttons | bit : state_.buttons & ~bit);
+  button_change_unread_ = true;
   ButtonRecord& record = down ? state_.presses[index] : state_.releases[index];
   if (record.count < std::numeric_limits<std::uint16_t>::max()) ++record.count;
   record.x = state_.x;
@@ -106,6 +107,7 @@ void MouseDriver::service(const REGS& in, REGS& out) {
       break;
     case 3:  // Position and buttons: bx the button state word, cx x, dx y.
       out.x.bx = state_.buttons;
+      button_change_unread_ = false;
       out.x.cx = as_word(state_.x);
       out.x.dx = as_word(state_.y);
       break;

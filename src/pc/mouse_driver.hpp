@@ -42,6 +42,10 @@ class MouseDriver {
   std::uint16_t button_state() const { return state_.buttons; }
   // Changes whenever what the pointer looks like on screen (shown, or where) changes.
   std::uint64_t generation() const { return generation_; }
+  // A button went down or up and no request has read the buttons' state since: a host holds
+  // back the next change for a moment, so that a quick click is seen by a program that
+  // polls the state.
+  bool button_change_unread() const { return button_change_unread_; }
 
  private:
   struct ButtonRecord {
@@ -75,6 +79,7 @@ class MouseDriver {
   bool present_ = true;
   State state_;
   std::uint64_t generation_ = 0;
+  bool button_change_unread_ = false;
 };
 
 }  // namespace pc

@@ -87,21 +87,31 @@ def ppmtobmp(directory, picture):
     return target
 
 
-def image_block(picture, left, top, right, bottom):
-    """The image block of the rectangle (both corners included): width - 1 and height - 1 as
-    16-bit little-endian words, then per row planes 3, 2, 1, 0, each ceil(width / 8) bytes,
-    the leftmost pixel in bit 7, unused low bits 0."""
-    width, height = right - left + 1, bottom - top + 1
+def block_bytes(width, height, pixel):
+    """The image block of width x height pixels, pixel(x, y) giving each index: width - 1 and
+    height - 1 as 16-bit little-endian words, then per row planes 3, 2, 1, 0, each
+    ceil(width / 8) bytes, the leftmost pixel in bit 7, unused low bits 0."""
     plane_bytes = (width + 7) // 8
     block = bytearray((width - 1).to_bytes(2, "little") + (height - 1).to_bytes(2, "little"))
-    for y in range(top, bottom + 1):
+    for y in range(height):
         for plane in (3, 2, 1, 0):
             row = bytearray(plane_bytes)
             for x in range(width):
-                if (picture.at(left + x, y) >> plane) & 1:
+                if (pixel(x, y) >> plane) & 1:
                     row[x // 8] |= 0x80 >> (x % 8)
             block += row
     return bytes(block)
+
+
+def clip_bytes(width, height, pixel, extra=b""):
+    """A whole clip file: L, the block, two trailing bytes of 0 (and `extra`, counted in L)."""
+    body = block_bytes(width, height, pixel) + b"\x00\x00" + extra
+    return len(body).to_bytes(4, "little") + body
+
+
+def image_block(picture, left, top, right, bottom):
+    """The image block of a rectangle of the picture, both corners included."""
+    return block_bytes(right - left + 1, bottom - top + 1, lambda x, y: picture.at(left + x, top + y))
 
 
 def clip_file_start(picture, left, top, right, bottom):

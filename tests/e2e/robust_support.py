@@ -10,6 +10,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import E2EError, RootWindowEvents, _XEvent, check  # noqa: E402
+from pictures import clip_bytes  # noqa: E402,F401 (the robustness tests take it from here)
 
 # --- Files -----------------------------------------------------------------------------------
 
@@ -55,22 +56,6 @@ def bmp_bytes(width, height, pixel, **header):
     data = bmp_header(width, height, **header) + colour_table() + bytes(rows)
     assert len(data) == PIXEL_OFFSET + stride * height
     return data
-
-
-def clip_bytes(width, height, pixel, extra=b""):
-    """A clip file: L, then width - 1 and height - 1, per row planes 3, 2, 1, 0 of
-    ceil(width / 8) bytes (leftmost pixel in bit 7), then two bytes (and `extra`, inside L)."""
-    plane_bytes = (width + 7) // 8
-    block = bytearray(u16(width - 1) + u16(height - 1))
-    for y in range(height):
-        for plane in (3, 2, 1, 0):
-            row = bytearray(plane_bytes)
-            for x in range(width):
-                if (pixel(x, y) >> plane) & 1:
-                    row[x // 8] |= 0x80 >> (x % 8)
-            block += row
-    block += b"\x00\x00" + extra
-    return u32(len(block)) + bytes(block)
 
 
 def write_file(directory, name, data):

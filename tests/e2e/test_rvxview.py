@@ -11,6 +11,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import DEFAULT_TIMEOUT, TIMEOUT_SCALE, check, main  # noqa: E402
+from pictures import clip_bytes  # noqa: E402
 
 VIEWER = "rvxview"
 FIXED_PALETTE = [0, 4, 2, 20, 1, 5, 3, 56, 7, 60, 58, 62, 57, 61, 59, 63]
@@ -28,22 +29,6 @@ def ega_rgb(value):
 def pattern(x, y):
     """Every colour index, neighbours different, in a width that is not a multiple of 8."""
     return (x * 5 + y * 3) % 16
-
-
-def clip_bytes(width, height, pixel):
-    """A clip file built from the block layout: L, then width - 1 and height - 1, then per row
-    planes 3, 2, 1, 0 of ceil(width / 8) bytes (leftmost pixel in bit 7), then two bytes."""
-    plane_bytes = (width + 7) // 8
-    block = bytearray((width - 1).to_bytes(2, "little") + (height - 1).to_bytes(2, "little"))
-    for y in range(height):
-        for plane in (3, 2, 1, 0):
-            row = bytearray(plane_bytes)
-            for x in range(width):
-                if (pixel(x, y) >> plane) & 1:
-                    row[x // 8] |= 0x80 >> (x % 8)
-            block += row
-    block += b"\x00\x00"
-    return len(block).to_bytes(4, "little") + bytes(block)
 
 
 def write_clip(directory, name, data):

@@ -309,3 +309,17 @@ TEST(MouseDriverEvents, ARepeatedButtonEventCountsOnceAndReleaseAllReleasesHeldB
   driver.service(in, out);
   EXPECT_EQ(out.x.bx, 0) << "the right button was never down";
 }
+
+TEST_F(MouseDriverTest, AButtonChangeStaysUnreadUntilTheStateIsAsked) {
+  Reset();
+  EXPECT_FALSE(machine.mouse.button_change_unread());
+  machine.mouse.host_button(MouseButton::left, true);
+  EXPECT_TRUE(machine.mouse.button_change_unread());
+  std::int16_t counter = 0, x = 0, y = 0;
+  Pressed_Status(0, &counter, &x, &y);  // a record is not the state
+  EXPECT_TRUE(machine.mouse.button_change_unread());
+  EXPECT_EQ(Left_Pressed(), 1);
+  EXPECT_FALSE(machine.mouse.button_change_unread());
+  machine.mouse.host_button(MouseButton::left, true);  // no change: nothing new to read
+  EXPECT_FALSE(machine.mouse.button_change_unread());
+}

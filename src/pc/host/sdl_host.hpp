@@ -110,6 +110,9 @@ class Host : public pc::Host {
   Frame frame_;
   Clock::time_point wall_origin_ = Clock::now();
   Clock::time_point last_pump_{};
+  Clock::time_point last_button_change_{};
+  // Longer than any polling program takes to look, shorter than any click a person makes.
+  static constexpr std::chrono::milliseconds button_change_hold{50};
   Clock::time_point last_present_{};
   struct ScreenState {
     std::uint64_t video_generation = 0;

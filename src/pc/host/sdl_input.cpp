@@ -100,14 +100,19 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
 }
 
 bool Host::pump_events(Machine& m) {
+  // The programs read the buttons' state, not a count of presses: after a button change the
+  // next events wait until the program has read the state (or for a moment at most, for a
+  // program that does not read it), so that a click quicker than the polling (a press and
+  // its release in one batch of events) is never lost.
+  if (m.mouse.button_change_unread() && Clock::now() - last_button_change_ < button_change_hold) return false;
   bool input = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     input = handle_event(e, m) || input;
-    // The programs read the buttons' state, not a count of presses: a button change waits
-    // for the program's next poll before later events come in, so that a click quicker than
-    // the polling (a press and its release in one batch of events) is never lost.
-    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) break;
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      last_button_change_ = Clock::now();
+      break;
+    }
   }
   end_if_closed();
   return input;
