@@ -182,7 +182,45 @@ def test_picture_at_twice_the_size(session):
     close_and_expect_clean_end(app)
 
 
+def test_picture_stays_crisp_at_other_sizes(session):
+    # At these sizes the picture is resized on the processor along one or both axes, by more
+    # than twice, so the window pixel under every screen pixel's centre shows its exact colour,
+    # also right beside the edges between stripes and between the two halves.
+    app = start(session)
+    move_and_expect(app, 0, 0, (0, 0))
+    # Screenshots show only what is on the screen: the window goes to its top-left corner.
+    app.xdotool("windowmove", app.window(), 0, 0)
+    # Pillarboxed, both axes resized; rows exactly 3x; letterboxed, both resized.
+    for width, height in ((1920, 1080), (1400, 1050), (1300, 1060)):
+        app.resize(width, height)
+        picture = picture_in(width, height)
+        px, py, pw, ph = picture
+        centres = []
+        for stripe in range(16):
+            for sx in (stripe * STRIPE_WIDTH, stripe * STRIPE_WIDTH + STRIPE_WIDTH - 1):
+                for sy in (30, 174):
+                    centres.append((window_point(picture, sx, sy), ega_rgb(DEFAULT_PALETTE[stripe])))
+                for sy in (175, 349):
+                    centres.append((window_point(picture, sx, sy), ega_rgb(DEFAULT_PALETTE[15 - stripe])))
+        if px > 0:
+            centres += [((px - 1, height // 2), (0, 0, 0)), ((px + pw, height // 2), (0, 0, 0))]
+        if py > 0:
+            centres += [((width // 2, py - 1), (0, 0, 0)), ((width // 2, py + ph), (0, 0, 0))]
+
+        def all_match(shot):
+            return all(shot.pixel(*point) == colour for point, colour in centres)
+
+        try:
+            app.wait_for_screen(all_match, timeout=3, what=f"the stripes at {width} x {height}")
+        except AssertionError:
+            shot = app.screenshot()
+            wrong = [(p, shot.pixel(*p), c) for p, c in centres if shot.pixel(*p) != c]
+            raise AssertionError(f"at {width} x {height}, pixels (window point, seen, expected): {wrong[:20]}") \
+                from None
+    close_and_expect_clean_end(app)
+
+
 if __name__ == "__main__":
     main([test_moves_and_clicks_at_default_size, test_moves_after_resize_with_letterbox,
           test_button_released_outside_the_window, test_focus_loss_releases_held_buttons,
-          test_picture_at_twice_the_size])
+          test_picture_at_twice_the_size, test_picture_stays_crisp_at_other_sizes])

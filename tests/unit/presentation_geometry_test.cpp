@@ -37,21 +37,26 @@ TEST(PictureRect, IsTheLargestCentred4To3Rectangle) {
   }
 }
 
-TEST(NearestPrescale, IsTheSmallestWholeMultipleCoveringThePicture) {
+TEST(ResampledSize, KeepsTheFrameAlongAxesThePictureIsAWholeMultipleOf) {
   struct Case {
     int frame_width, frame_height;
     PixelRect picture;
     PixelSize expected;
   };
   const Case cases[] = {
-      {640, 480, {0, 0, 1280, 960}, {1280, 960}},  // exactly 2x: no smoothing needed
-      {640, 350, {0, 0, 1280, 960}, {1280, 1050}},  // 2x across, 3x down, smoothed to 960
-      {640, 400, {0, 0, 1280, 960}, {1280, 1200}},
-      {640, 480, {0, 0, 320, 240}, {640, 480}},     // smaller than the frame: never below 1x
-      {640, 350, {240, 0, 1440, 1080}, {1920, 1400}},
+      {640, 480, {0, 0, 1280, 960}, {640, 480}},      // exactly 2x: the renderer doubles both ways
+      {640, 350, {0, 0, 1280, 960}, {640, 960}},      // 2x across, resized down
+      {640, 400, {0, 0, 1280, 960}, {640, 960}},
+      {640, 350, {240, 0, 1440, 1080}, {1440, 1080}},  // full screen at 1920 x 1080: 2.25x across
+      {640, 480, {240, 0, 1440, 1080}, {1440, 1080}},
+      {640, 480, {0, 0, 1920, 1440}, {640, 480}},     // 3x
+      {640, 400, {0, 0, 1920, 1440}, {640, 1440}},
+      {640, 480, {0, 0, 320, 240}, {320, 240}},       // smaller than the frame: reduced on the processor
+      {640, 350, {0, 0, 640, 480}, {640, 480}},       // 1x across
+      {640, 350, {0, 0, 0, 0}, {0, 0}},               // a window with nothing visible
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pc::nearest_prescale_size(c.frame_width, c.frame_height, c.picture), c.expected)
+    EXPECT_EQ(pc::resampled_size(c.frame_width, c.frame_height, c.picture), c.expected)
         << c.frame_width << " x " << c.frame_height << " in " << c.picture.width << " x " << c.picture.height;
   }
 }

@@ -10,8 +10,8 @@ constexpr int default_scale = 2;
 constexpr int screen_width = 640;
 constexpr int screen_height = 480;
 
-// Smallest whole multiple of `part` that reaches `whole`, at least 1.
-int covering_multiple(int part, int whole) { return std::max(1, (whole + part - 1) / part); }
+// The frame's extent where the picture's is a whole multiple of it, else the picture's.
+int resampled_extent(int frame, int picture) { return picture >= frame && picture % frame == 0 ? frame : picture; }
 }  // namespace
 
 PixelRect picture_rect(int output_width, int output_height) {
@@ -31,10 +31,9 @@ PixelRect picture_rect(int output_width, int output_height) {
   return r;
 }
 
-PixelSize nearest_prescale_size(int frame_width, int frame_height, const PixelRect& picture) {
-  if (frame_width <= 0 || frame_height <= 0) return {};
-  return {frame_width * covering_multiple(frame_width, picture.width),
-          frame_height * covering_multiple(frame_height, picture.height)};
+PixelSize resampled_size(int frame_width, int frame_height, const PixelRect& picture) {
+  if (frame_width <= 0 || frame_height <= 0 || picture.width <= 0 || picture.height <= 0) return {};
+  return {resampled_extent(frame_width, picture.width), resampled_extent(frame_height, picture.height)};
 }
 
 PixelSize default_window_size(int usable_width, int usable_height) {

@@ -18,10 +18,12 @@ struct PixelSize {
 // The picture's place in an output of the given size (letterboxed or pillarboxed).
 PixelRect picture_rect(int output_width, int output_height);
 
-// Crisp pixels: the frame is first enlarged by whole multiples, each axis on its own, to the
-// smallest size that covers the picture, then smoothed down to the picture's size. Every
-// source pixel thus stays a solid block and only its edges are blended.
-PixelSize nearest_prescale_size(int frame_width, int frame_height, const PixelRect& picture);
+// Crisp pixels at any size: on each axis where the picture is a whole multiple of the frame,
+// the renderer repeats each pixel that many times (nearest-neighbour, exact); on any other axis
+// the frame is resized to the picture's extent on the processor, by area (frame_resampler.hpp),
+// so that only output pixels straddling two source pixels are blended. This gives the size of
+// the resized frame the renderer is handed: 640 x 350 in a 1280 x 960 picture is 640 x 960.
+PixelSize resampled_size(int frame_width, int frame_height, const PixelRect& picture);
 
 // The window's default client area: the 640 x 480 screen at twice its size, or, where that
 // does not fit the usable part of the display, the largest 4:3 size that does.

@@ -11,6 +11,7 @@
 
 #include "pc/clock.hpp"
 #include "pc/frame.hpp"
+#include "pc/host/frame_resampler.hpp"
 #include "pc/host/host.hpp"
 #include "pc/host/presentation_geometry.hpp"
 
@@ -63,16 +64,15 @@ class Window {
   const char* renderer_name() const { return renderer_name_; }
 
  private:
-  SDL_Texture* source_for(const Frame& frame);
-  SDL_Texture* prescaled_for(PixelSize size);
+  SDL_Texture* texture_for(PixelSize size);
 
   WindowHandle window_;
   RendererHandle renderer_;
-  TextureHandle source_;
-  PixelSize source_size_;
-  TextureHandle prescaled_;
-  PixelSize prescaled_size_;
-  bool targets_supported_ = false;
+  // The one texture: the frame as resized on the processor, which the renderer enlarges by a
+  // whole multiple (or copies as it is) into the picture.
+  TextureHandle texture_;
+  PixelSize texture_size_;
+  FrameResampler resampler_;
   bool cursor_hidden_ = false;
   std::chrono::nanoseconds refresh_interval_;
   const char* renderer_name_ = "";

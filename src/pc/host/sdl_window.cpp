@@ -1,7 +1,9 @@
 // The window: created at the screen's default size, resizable, with the picture kept at 4:3
-// and its pixels crisp. A frame is drawn in two steps: enlarged by whole multiples with
-// nearest-neighbour sampling, then smoothed to the picture's size, so each emulated pixel is a
-// solid block with only its edges blended, at any window size.
+// and its pixels crisp. A frame is resized on the processor, straight into the one streaming
+// texture, along each axis where the picture is not a whole multiple of it (by area, so each
+// emulated pixel is a solid block with only its edges blended); the renderer then repeats the
+// pixels by the whole multiple along the others. 640 x 480 at 2x is thus a plain copy, and
+// 640 x 350 in 1280 x 960 is resized to 640 x 960 and doubled across.
 #include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -51,10 +53,7 @@ Window::Window(const std::string& title) {
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer_) fail("renderer");
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
-    renderer_name_ = info.name;
-    targets_supported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  }
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) renderer_name_ = info.name;
 
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_.get());
@@ -65,55 +64,44 @@ Window::Window(const std::string& title) {
   SDL_StartTextInput();
 }
 
-SDL_Texture* Window::source_for(const Frame& frame) {
-  const PixelSize size{frame.width, frame.height};
-  if (!source_ || source_size_ != size) {
+SDL_Texture* Window::texture_for(PixelSize size) {
+  if (!texture_ || texture_size_ != size) {
     // The old texture goes first: the two together would raise the peak memory at every
-    // change of mode.
-    source_.reset();
-    source_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.width,
-                                    size.height));
-    if (!source_) fail("texture");
-    SDL_SetTextureScaleMode(source_.get(), SDL_ScaleModeNearest);
-    source_size_ = size;
+    // change of mode or window size.
+    texture_.reset();
+    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                     size.height));
+    if (!texture_) fail("texture");
+    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    texture_size_ = size;
   }
-  return source_.get();
-}
-
-SDL_Texture* Window::prescaled_for(PixelSize size) {
-  if (!prescaled_ || prescaled_size_ != size) {
-    prescaled_.reset();
-    prescaled_.reset(
-        SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, size.width, size.height));
-    if (prescaled_) SDL_SetTextureScaleMode(prescaled_.get(), SDL_ScaleModeLinear);
-    prescaled_size_ = size;
-  }
-  return prescaled_.get();
+  return texture_.get();
 }
 
 void Window::present(const Frame& frame) {
   SDL_Renderer* renderer = renderer_.get();
-  SDL_Texture* source = source_for(frame);
-  SDL_UpdateTexture(source, nullptr, frame.pixels.data(), frame.width * static_cast<int>(sizeof(std::uint32_t)));
-
   int output_width = 0, output_height = 0;
   SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
   const PixelRect picture = picture_rect(output_width, output_height);
-  const PixelSize prescale = nearest_prescale_size(frame.width, frame.height, picture);
+  const PixelSize size = resampled_size(frame.width, frame.height, picture);
+  if (size.width <= 0 || size.height <= 0) return;  // nothing of the window is visible
 
-  // Where the whole multiple is the picture's size already, one nearest-neighbour copy does it.
-  SDL_Texture* shown = source;
-  if (targets_supported_ && prescale != PixelSize{picture.width, picture.height}) {
-    if (SDL_Texture* prescaled = prescaled_for(prescale); prescaled && SDL_SetRenderTarget(renderer, prescaled) == 0) {
-      SDL_RenderCopy(renderer, source, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      shown = prescaled;
-    }
+  SDL_Texture* texture = texture_for(size);
+  resampler_.prepare({frame.width, frame.height}, size);
+  void* pixels = nullptr;
+  int pitch_bytes = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch_bytes) != 0) return;
+  resampler_.resample(frame, static_cast<std::uint32_t*>(pixels),
+                      static_cast<std::size_t>(pitch_bytes) / sizeof(std::uint32_t));
+  SDL_UnlockTexture(texture);
+
+  // Bars only where the picture leaves some; the copy covers all the rest.
+  if (picture != PixelRect{0, 0, output_width, output_height}) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer);
   }
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer);
   const SDL_Rect destination{picture.x, picture.y, picture.width, picture.height};
-  SDL_RenderCopy(renderer, shown, nullptr, &destination);
+  SDL_RenderCopy(renderer, texture, nullptr, &destination);
   SDL_RenderPresent(renderer);
 }
 

@@ -1,0 +1,150 @@
+#include "pc/host/frame_resampler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using pc::FrameResampler;
+using pc::PixelSize;
+
+pc::Frame make_frame(int width, int height, std::uint32_t (*colour)(int x, int y)) {
+  pc::Frame f;
+  f.width = width;
+  f.height = height;
+  f.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) f.pixels[static_cast<std::size_t>(y) * width + x] = colour(x, y);
+  return f;
+}
+
+// Colours that differ from row to row and column to column in every channel.
+std::uint32_t varied(int x, int y) {
+  return (static_cast<std::uint32_t>(y * 37 % 256) << 16) | (static_cast<std::uint32_t>(x * 53 % 256) << 8) |
+         static_cast<std::uint32_t>((x * 7 + y * 11) % 256);
+}
+
+std::vector<std::uint32_t> resample(FrameResampler& resampler, const pc::Frame& frame, PixelSize output) {
+  resampler.prepare({frame.width, frame.height}, output);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(output.width) * output.height);
+  resampler.resample(frame, out.data(), static_cast<std::size_t>(output.width));
+  return out;
+}
+
+int channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+
+// Where the picture is at least twice the frame, the output pixel under each source pixel's
+// centre lies wholly inside it, so it shows that pixel's own colour: what the e2e tests read.
+TEST(FrameResampler, TheOutputPixelAtEachSourceCentreKeepsItsExactColour) {
+  const struct {
+    PixelSize source, output;
+  } cases[] = {
+      {{640, 350}, {640, 960}},  {{640, 400}, {640, 960}},   {{640, 350}, {1440, 1080}},
+      {{640, 400}, {1440, 1080}}, {{640, 480}, {1440, 1080}}, {{640, 350}, {1280, 700}},
+      {{64, 35}, {171, 97}},
+  };
+  for (const auto& c : cases) {
+    const pc::Frame frame = make_frame(c.source.width, c.source.height, varied);
+    FrameResampler resampler;
+    const std::vector<std::uint32_t> out = resample(resampler, frame, c.output);
+    int wrong = 0;
+    for (int y = 0; y < c.source.height; ++y) {
+      const int oy = (2 * y + 1) * c.output.height / (2 * c.source.height);
+      for (int x = 0; x < c.source.width; ++x) {
+        const int ox = (2 * x + 1) * c.output.width / (2 * c.source.width);
+        if (out[static_cast<std::size_t>(oy) * c.output.width + ox] != frame.at(x, y)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.source.width << " x " << c.source.height << " to " << c.output.width << " x "
+                        << c.output.height;
+  }
+}
+
+TEST(FrameResampler, RowsStraddlingTwoSourceRowsBlendThemByTheirShares) {
+  // 350 rows in 960: output row 2 covers source rows 0 and 1 in the proportion 260 : 90, and
+  // row 5 (1750 to 2100 in 960ths) covers rows 1 and 2 as 170 : 180.
+  const pc::Frame frame = make_frame(8, 350, [](int, int y) -> std::uint32_t { return y % 2 ? 0xFFFFFF : 0x000000; });
+  FrameResampler resampler;
+  const std::vector<std::uint32_t> out = resample(resampler, frame, {8, 960});
+  EXPECT_EQ(out[0 * 8], 0x000000u);
+  EXPECT_EQ(out[1 * 8], 0x000000u);
+  EXPECT_EQ(out[2 * 8], 0x424242u);  // 90/350 of white: 66 of 255
+  EXPECT_EQ(out[3 * 8], 0xFFFFFFu);
+  EXPECT_EQ(out[5 * 8], 0x7C7C7Cu);  // 170/350 of white: 124 of 255
+  EXPECT_EQ(out[6 * 8], 0x000000u);
+  // A column straddling two source columns blends the same way across.
+  const pc::Frame columns = make_frame(2, 1, [](int x, int) -> std::uint32_t { return x ? 0x0000FF : 0xFF0000; });
+  const std::vector<std::uint32_t> across = resample(resampler, columns, {3, 1});
+  EXPECT_EQ(across[0], 0xFF0000u);
+  EXPECT_EQ(across[1], 0x800080u);
+  EXPECT_EQ(across[2], 0x0000FFu);
+}
+
+// Any size, enlarged or reduced: each output pixel is the area-weighted mean of the source
+// pixels under it (to the rounding of the 256ths the shares are kept in), and a plain colour
+// stays exactly itself.
+TEST(FrameResampler, EveryPixelIsTheAreaMeanOfTheSourceUnderIt) {
+  const struct {
+    PixelSize source, output;
+  } cases[] = {
+      {{64, 35}, {64, 96}}, {{64, 40}, {137, 96}}, {{64, 48}, {32, 24}},
+      {{64, 35}, {43, 24}}, {{64, 48}, {21, 10}}, {{7, 5}, {7, 5}},
+  };
+  for (const auto& c : cases) {
+    const pc::Frame frame = make_frame(c.source.width, c.source.height, varied);
+    FrameResampler resampler;
+    const std::vector<std::uint32_t> out = resample(resampler, frame, c.output);
+    const double sx = static_cast<double>(c.source.width) / c.output.width;
+    const double sy = static_cast<double>(c.source.height) / c.output.height;
+    int worst = 0;
+    for (int oy = 0; oy < c.output.height; ++oy) {
+      for (int ox = 0; ox < c.output.width; ++ox) {
+        for (int shift : {0, 8, 16}) {
+          double sum = 0;
+          for (int y = 0; y < c.source.height; ++y) {
+            const double h = std::fmin(y + 1, (oy + 1) * sy) - std::fmax(y, oy * sy);
+            if (h <= 0) continue;
+            for (int x = 0; x < c.source.width; ++x) {
+              const double w = std::fmin(x + 1, (ox + 1) * sx) - std::fmax(x, ox * sx);
+              if (w > 0) sum += w * h * channel(frame.at(x, y), shift);
+            }
+          }
+          const int expected = static_cast<int>(std::lround(sum / (sx * sy)));
+          worst = std::max(worst, std::abs(channel(out[static_cast<std::size_t>(oy) * c.output.width + ox], shift) - expected));
+        }
+      }
+    }
+    EXPECT_LE(worst, 2) << c.source.width << " x " << c.source.height << " to " << c.output.width << " x "
+                        << c.output.height;
+    const pc::Frame plain = make_frame(c.source.width, c.source.height, [](int, int) -> std::uint32_t { return 0xFFAA55; });
+    for (std::uint32_t pixel : resample(resampler, plain, c.output)) ASSERT_EQ(pixel, 0xFFAA55u);
+  }
+}
+
+TEST(FrameResampler, FillsRowsAtThePitchAndUsesNoRowOfAnEarlierFrame) {
+  FrameResampler resampler;
+  resampler.prepare({64, 35}, {150, 96});
+  const pc::Frame first = make_frame(64, 35, varied);
+  const pc::Frame second = make_frame(64, 35, [](int x, int y) { return varied(y, x); });
+  constexpr std::size_t pitch = 160;
+  std::vector<std::uint32_t> out(pitch * 96, 0x123456);
+  resampler.resample(first, out.data(), pitch);
+  resampler.resample(second, out.data(), pitch);
+
+  FrameResampler fresh;
+  const std::vector<std::uint32_t> expected = resample(fresh, second, {150, 96});
+  int wrong = 0, padding_touched = 0;
+  for (std::size_t y = 0; y < 96; ++y) {
+    for (std::size_t x = 0; x < pitch; ++x) {
+      if (x >= 150) padding_touched += out[y * pitch + x] != 0x123456;
+      else wrong += out[y * pitch + x] != expected[y * 150 + x];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(padding_touched, 0);
+}
+
+}  // namespace
