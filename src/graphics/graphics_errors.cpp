@@ -1,4 +1,5 @@
 // The last error and the texts for error codes.
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -48,15 +49,22 @@ std::int16_t graphresult() {
 }
 
 const char* grapherrormsg(std::int16_t errorcode) {
-  // Like the real library's, the text lives in one buffer that the next call overwrites.
-  static std::string message;
+  // Like the real library's, the text lives in one buffer that the next call overwrites; the
+  // buffer itself stays where it is, so an earlier result reads the newest text, never freed
+  // memory.
+  static char message[96];
   const auto& lib = graphics_library::library();
   for (const ErrorText& entry : error_texts) {
     if (entry.code != errorcode) continue;
-    message = entry.text;
-    if (entry.names == Names::file) message += (is_font_error(errorcode) ? lib.font_file : lib.driver_file) + ")";
-    return message.c_str();
+    if (entry.names == Names::nothing) {
+      std::snprintf(message, sizeof message, "%.*s", static_cast<int>(entry.text.size()), entry.text.data());
+    } else {
+      const std::string& file = is_font_error(errorcode) ? lib.font_file : lib.driver_file;
+      std::snprintf(message, sizeof message, "%.*s%s)", static_cast<int>(entry.text.size()), entry.text.data(),
+                    file.c_str());
+    }
+    return message;
   }
-  message = "Graphics error (" + std::to_string(static_cast<std::uint16_t>(errorcode)) + ")";
-  return message.c_str();
+  std::snprintf(message, sizeof message, "Graphics error (%u)", static_cast<unsigned>(static_cast<std::uint16_t>(errorcode)));
+  return message;
 }

@@ -42,8 +42,8 @@ void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int1
   const std::uint16_t x0 = std::min(ux0, ux1), x1 = std::max(ux0, ux1);
   const std::uint16_t y0 = std::min(uy0, uy1), y1 = std::max(uy0, uy1);
   const image_block::Geometry geometry{std::uint32_t{x1} - x0 + 1, std::uint32_t{y1} - y0 + 1};
-  if (geometry.block_bytes() > bitmap.size()) return;
   graphics_library::require_graphics_screen();
+  if (geometry.block_bytes() > bitmap.size()) return;
 
   const auto& lib = library();
   const pc::VideoMemory& video = pc::machine().video;

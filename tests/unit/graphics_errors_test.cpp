@@ -43,3 +43,11 @@ TEST_F(GraphicsErrorText, EveryCodeHasItsText) {
 }
 
 }  // namespace
+
+TEST_F(GraphicsErrorText, AnEarlierResultStaysReadableAfterLaterCalls) {
+  const char* first = grapherrormsg(graphics_driver_file_not_found);
+  const char* second = grapherrormsg(-15);
+  // One buffer, overwritten: both pointers read the newest text, neither reads freed memory.
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ(first, "Graphics error (65521)");
+}

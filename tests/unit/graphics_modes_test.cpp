@@ -161,6 +161,7 @@ TEST_F(GraphicsStart, DisplayAccessBeforeTheStartStops) {
       [] { putpixel(0, 0, 1); },
       [] { rectangle(0, 0, 5, 5); },
       [&] { getimage(0, 0, 0, 0, buffer); },
+      [] { getimage(0, 0, 99, 99, std::span<std::uint8_t>{}); },  // the screen is asked before the buffer
       [&] { putimage(0, 0, one_by_one, put_copy); },
       [] { setgraphmode(1); },
   };
