@@ -42,9 +42,10 @@ std::string window_read_line() {
       }
       continue;
     }
-    if (c < 0x20 || c == 0x7F) continue;  // other control keys do nothing at a prompt
+    // Tab separates words as a blank does (shown as one); other control keys do nothing.
+    if (c != '\t' && (c < 0x20 || c == 0x7F)) continue;
     line.push_back(static_cast<char>(c));
-    window_write(std::string_view(reinterpret_cast<const char*>(&c), 1));
+    window_write(c == '\t' ? std::string_view(" ") : std::string_view(reinterpret_cast<const char*>(&c), 1));
   }
 }
 

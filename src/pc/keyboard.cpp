@@ -55,3 +55,9 @@ int bioskey(int cmd) {
   }
   return m.wait_key();
 }
+
+bool bioskey_write(std::uint16_t key_word) {
+  pc::Machine& m = pc::machine();
+  m.charge_service_call();
+  return m.keyboard.push(key_word);
+}

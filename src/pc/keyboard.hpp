@@ -38,3 +38,6 @@ std::uint16_t key_word_for_char(unsigned char c);
 // BIOS keyboard service: command 1 peeks (0 when no key is waiting), command 0 takes the next
 // key, waiting for one if need be.
 int bioskey(int cmd);
+// The BIOS's keyboard write: puts a key word at the end of the queue as if it had been typed;
+// false when the queue is full.
+bool bioskey_write(std::uint16_t key_word);

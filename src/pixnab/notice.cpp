@@ -6,6 +6,7 @@
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
 #include "pc/console.hpp"
+#include "pc/keyboard.hpp"
 #include "pixnab/saved_area.hpp"
 
 namespace pixnab {
@@ -28,7 +29,13 @@ void show_notice(std::string_view message) {
   pc::dos_puts("\n");
   pc::dos_puts(message);
   pc::dos_puts("\n\npress any key to continue");
+  // Keys typed while the outline was dragged belong to the selection that goes on (a queued
+  // Esc still ends it): they are set aside, so that only a key pressed now dismisses the
+  // notice, and put back after it.
+  std::vector<std::uint16_t> typed_ahead;
+  while (bioskey(1) != 0) typed_ahead.push_back(static_cast<std::uint16_t>(bioskey(0)));
   pc::dos_getch();
+  for (const std::uint16_t key : typed_ahead) bioskey_write(key);
   setgraphmode(graphmode);
 
   // Selection runs over the converter's picture, which is always shown in the fixed palette.

@@ -1,7 +1,9 @@
 #pragma once
 // A short message for the user in the middle of region selection: shown on the text screen,
-// as the save dialog is, until a key is pressed; then the graphics screen comes back exactly
-// as it was, picture and display palette included. The caller hides the pointer around it.
+// as the save dialog is, until a key is pressed now (keys typed before stay queued for the
+// selection); then the graphics screen comes back with its picture and the display palette,
+// the library's other settings at their defaults as after a save. The caller hides the
+// pointer around it.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -344,8 +344,12 @@ TEST_F(SavebgiTest, SelectionsThatCannotBeSavedAreRefusedWithANotice) {
     h.at_call(0).move(c.anchor.x, c.anchor.y).press(left).at_call(20).release(left);
     std::uint64_t at = 30;
     for (const Point& p : c.moves) h.at_call(at += 100).move(p.x, p.y);
-    h.at_call(at + 100).type("k\x1b");  // the key for the notice, then Esc once it is gone
+    // A key typed during the band stays for the selection: the notice waits for a key of its
+    // own ("n"), then the queued Esc ends the call (had the Esc dismissed the notice, the call
+    // would never end).
+    h.at_call(at + 100).type("\x1b");
     click(h, confirmable, left);
+    h.at_call(confirmable + 500).type("n");
     const Outcome o = select(h);
     EXPECT_TRUE(o.returned);
     EXPECT_EQ(o.escape, 0);
@@ -362,8 +366,8 @@ TEST_F(SavebgiTest, SelectionsThatCannotBeSavedAreRefusedWithANotice) {
 TEST_F(SavebgiTest, AfterARefusalTheNextSelectionIsSaved) {
   pc::HeadlessHost h;
   drag(h, 0, {0, 0}, {634, 344});
-  h.at_call(100).type("k");
   click(h, confirmable, left);
+  h.at_call(confirmable + 500).type("k");  // dismisses the notice
   drag(h, confirmable + 1'000, {10, 10}, {111, 61});
   h.at_call(confirmable + 1'100).type("pic\nx");
   click(h, 2 * confirmable, left);

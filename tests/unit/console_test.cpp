@@ -26,6 +26,16 @@ TEST_F(WindowConsoleTest, WordReadSkipsBlankLinesEchoesAndKeepsTheRestOfTheLine)
   EXPECT_TRUE(host.script_done());
 }
 
+TEST_F(WindowConsoleTest, TabSeparatesWordsAsABlankDoes) {
+  host.type("first\tsecond\n");
+  std::string word;
+  ASSERT_TRUE(pc::dos_read_word(word));
+  EXPECT_EQ(word, "first");
+  EXPECT_EQ(row(0), "first second");
+  ASSERT_TRUE(pc::dos_read_word(word));
+  EXPECT_EQ(word, "second");
+}
+
 TEST_F(WindowConsoleTest, BackspaceEditsTheLineOnScreenAndInTheWord) {
   host.type("picx\b\b\bic\n");
   std::string word;
