@@ -122,6 +122,12 @@ class Host : public pc::Host {
   };
   std::optional<ScreenState> presented_;  // none: the window needs a frame whatever changed
   bool pointer_inside_picture_ = false;
+  // Where the host pointer last was in the window, and the screen size it was mapped to: after
+  // a mode change the same place is mapped again, so the driver's position stays the host's.
+  struct PointerPlace {
+    int window_x, window_y, screen_width, screen_height;
+  };
+  std::optional<PointerPlace> pointer_place_;
   bool close_requested_ = false;
 };
 

@@ -37,6 +37,7 @@ bool is_enter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENT
 }  // namespace
 
 void Host::move_pointer(Machine& m, int window_x, int window_y) {
+  pointer_place_ = PointerPlace{window_x, window_y, m.video.width(), m.video.height()};
   const ScreenPoint p = window_to_screen(window_->picture_in_window(), m.video.width(), m.video.height(), window_x, window_y);
   pointer_inside_picture_ = p.inside;
   m.mouse.host_move_to(p.x, p.y);
@@ -104,6 +105,8 @@ bool Host::pump_events(Machine& m) {
   // next events wait until the program has read the state (or for a moment at most, for a
   // program that does not read it), so that a click quicker than the polling (a press and
   // its release in one batch of events) is never lost.
+  if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
+    move_pointer(m, pointer_place_->window_x, pointer_place_->window_y);
   if (m.mouse.button_change_unread() && Clock::now() - last_button_change_ < button_change_hold) return false;
   bool input = false;
   SDL_Event e;

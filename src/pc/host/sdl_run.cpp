@@ -35,6 +35,7 @@ void Host::open_window() {
   window_ = std::make_unique<Window>(title_);
   presented_.reset();
   pointer_inside_picture_ = false;
+  pointer_place_.reset();
   close_requested_ = false;
 }
 
