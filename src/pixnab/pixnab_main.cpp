@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "pc/console.hpp"
@@ -30,20 +29,20 @@ int pixnab_main(int argc, char** argv) {
   }
   const char* name = argv[1];  // further arguments are ignored
 
-  std::optional<std::string> refusal;
+  base::Expected<void> drawable;
   {
-    pixnab::InputFile fp(name);
-    if (!fp.is_open()) {
+    base::Expected<pixnab::InputFile> fp = pixnab::InputFile::open(name);
+    if (!fp.ok()) {
       report(name, fp.error());
       return exit_bad_file;
     }
     std::array<std::uint8_t, bmp_header_bytes> bytes{};
-    const std::size_t got = fp.read(bytes);
+    const std::size_t got = fp->read(bytes);
     BMPHeader = parse_bmp_header(std::span(bytes).first(got));
-    refusal = pixnab::bmp_refusal(BMPHeader, got, fp.size_bytes());
+    drawable = pixnab::check_drawable(BMPHeader, got, fp->size_bytes());
   }
-  if (refusal) {
-    report(name, *refusal);
+  if (!drawable.ok()) {
+    report(name, drawable.error());
     return exit_bad_file;
   }
 

@@ -54,8 +54,8 @@ void ProcessBMP(const char* BMPFile) {
   const palettetype pal = fixed_display_palette;
 
   // Opened before graphics, so that a failure is reported on the terminal.
-  pixnab::InputFile Fn(BMPFile);
-  if (!Fn.is_open()) {
+  base::Expected<pixnab::InputFile> Fn = pixnab::InputFile::open(BMPFile);
+  if (!Fn.ok()) {
     std::fprintf(stderr, "pixnab: %s: %s\n", BMPFile, Fn.error().c_str());
     throw pc::Halt{1};
   }
@@ -74,7 +74,7 @@ void ProcessBMP(const char* BMPFile) {
   do {
     cleardevice();
     setallpalette(&pal);
-    if (drawing.draw(Fn) && !warned) {
+    if (drawing.draw(Fn.value()) && !warned) {
       std::fprintf(stderr, "pixnab: %s: warning: the pixel data ends early; the missing pixels are drawn in colour 0\n",
                    BMPFile);
       warned = true;

@@ -42,7 +42,7 @@ Expected<std::vector<std::uint8_t>> pack_clip(const IndexedImage& picture) {
 
 IndexedImage unpack_clip(std::span<const std::uint8_t> clip) {
   const auto geometry = image_block::read_header(clip);
-  assert(geometry && geometry->block_bytes() <= clip.size());
+  assert(geometry.ok() && geometry->block_bytes() <= clip.size());
   std::vector<std::uint8_t> indexes(std::size_t{geometry->width} * geometry->height);
   const std::size_t plane_row_bytes = geometry->plane_row_bytes();
   const std::size_t row_bytes = image_block::row_bytes(geometry->width);

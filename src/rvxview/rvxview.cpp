@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "graphics/clip_file.hpp"
 #include "graphics/fixed_palette.hpp"
@@ -43,9 +44,9 @@ int rvxview_main(int argc, char** argv) {
 
   // The file is opened, read whole and closed here, before graphics starts. The block's
   // buffer is freed when `clip` goes out of scope, however the run ends.
-  const clip::ReadResult clip = clip::read_clip_file(name);
+  const base::Expected<std::vector<std::uint8_t>> clip = clip::read_clip_file(name);
   if (!clip.ok()) {
-    report(name + ": " + clip.error);
+    report(name + ": " + clip.error());
     return exit_refused;
   }
 
@@ -55,7 +56,7 @@ int rvxview_main(int argc, char** argv) {
     return exit_refused;
   }
   setallpalette(&palette);
-  putimage(0, 0, clip.block, put_copy);
+  putimage(0, 0, clip.value(), put_copy);
   pc::dos_getch();
   closegraph();
   return exit_shown;
