@@ -45,7 +45,7 @@ void enter_mode(const ModeInfo& info) {
   lib.max_y = info.max_y;
   lib.viewport = {0, 0, info.max_x, info.max_y, true};
   lib.color = 15;
-  lib.palette = graphics_library::default_palette;
+  lib.palette = ega::default_palette;
   for (int i = 0; i < 16; ++i) video.set_palette_register(i, lib.palette[i]);
   lib.in_graphics = true;
 }
