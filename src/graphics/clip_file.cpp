@@ -40,7 +40,7 @@ base::Expected<Bytes> parse_clip(std::span<const std::uint8_t> file_bytes) {
   const std::uint32_t length = length_field.value();
   if (length == 0) return failure("its length field is 0");
   if (length > image_block::max_length)
-    return failure("its length field is " + std::to_string(length) + ", above the limit of 65535");
+    return failure("its length field is " + std::to_string(length) + ", above the limit of " + std::to_string(image_block::max_length));
   const std::size_t behind = in.remaining();
   const base::Expected<std::span<const std::uint8_t>> block = in.bytes(length);
   if (!block.ok())

@@ -29,6 +29,10 @@ constexpr std::size_t block_bytes(std::uint32_t width, std::uint32_t height) {
 constexpr std::size_t length_for(std::uint32_t width, std::uint32_t height) {
   return block_bytes(width, height) + trailing_bytes;
 }
+// The most rows of this width that one block holds.
+constexpr std::size_t max_rows(std::uint32_t width) {
+  return (max_length - header_bytes - trailing_bytes) / row_bytes(width);
+}
 
 struct Geometry {
   std::uint32_t width;   // 1 .. 65,536
