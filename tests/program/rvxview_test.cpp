@@ -2,6 +2,7 @@
 // shown pixel for pixel in the fixed display palette, the key that ends the wait, a window
 // closed while waiting, and a machine without a display.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -160,9 +161,12 @@ TEST_F(ViewerTest, UntrustworthyFilesAreRefusedBeforeGraphics) {
   }
 
   fs::create_directory(path("folder.rvx"));
+  // A named pipe with no writer is refused at once, as the converter refuses one, not waited on.
+  ASSERT_EQ(::mkfifo(path("pipe.rvx").c_str(), 0600), 0);
   const std::pair<std::string, std::string> unopenable[] = {
       {path("missing.rvx"), "No such file or directory"},
       {path("folder.rvx"), "Is a directory"},
+      {path("pipe.rvx"), "not a regular file"},
   };
   for (const auto& [name, reason] : unopenable) {
     pc::HeadlessHost host;
