@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_writer.hpp"
 #include "graphics/graphics.hpp"
 #include "pixnab/pixnab.hpp"
 #include "save_fixture.hpp"
@@ -18,10 +19,8 @@ namespace {
 std::vector<std::uint8_t> block_of(int w, int h) {
   const std::size_t length = 4u * ((w + 7) / 8) * h + 6;
   std::vector<std::uint8_t> block(length);
-  block[0] = std::uint8_t((w - 1) & 0xFF);
-  block[1] = std::uint8_t((w - 1) >> 8);
-  block[2] = std::uint8_t((h - 1) & 0xFF);
-  block[3] = std::uint8_t((h - 1) >> 8);
+  base::store_little_endian(std::span(block).first<2>(), static_cast<std::uint16_t>(w - 1));
+  base::store_little_endian(std::span(block).subspan<2, 2>(), static_cast<std::uint16_t>(h - 1));
   for (std::size_t i = 4; i < length; ++i) block[i] = std::uint8_t(i * 37 + 11);
   return block;
 }
