@@ -143,10 +143,12 @@ window.addEventListener('resize', () => {
 
 // --- Input from the canvas ------------------------------------------------------------------
 
+// The canvas pixel under a mouse event. Mouse events come in whole CSS pixels and the canvas
+// is painted at its box's place rounded to one, so the rounded place is its origin.
 function canvasPoint(event) {
   const box = canvas.getBoundingClientRect();
-  return [Math.floor(((event.clientX - box.left) * canvas.width) / box.width),
-    Math.floor(((event.clientY - box.top) * canvas.height) / box.height)];
+  return [Math.floor(((event.clientX - Math.round(box.left)) * canvas.width) / box.width),
+    Math.floor(((event.clientY - Math.round(box.top)) * canvas.height) / box.height)];
 }
 function overCanvas(event) {
   const box = canvas.getBoundingClientRect();

@@ -16,7 +16,7 @@ after(async () => {
 });
 
 test('the page loads with no error in the console', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+  const { page, problems, warnings } = await openPage(browser, server.url);
   assert.match(await page.title(), /pixnab/);
   assert.equal(await page.$eval('#chooser', (e) => e.disabled), false);
   // The chooser is reached with the keyboard alone.
@@ -26,4 +26,5 @@ test('the page loads with no error in the console', async () => {
   assert.ok(['chooser', 'dithering'].includes(focused), `focus on ${focused}`);
   await new Promise((done) => setTimeout(done, 300));
   assert.deepEqual(problems, []);
+  assert.deepEqual(warnings, []);
 });

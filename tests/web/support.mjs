@@ -61,20 +61,23 @@ export async function launch() {
   return browser;
 }
 
-// The page loaded and its programs ready; `problems` collects every console error and
-// uncaught exception from then on.
+// The page loaded and its programs ready; `problems` collects every console error, uncaught
+// exception and failed request from then on, `warnings` the console's warnings (the tests'
+// own reading of the canvas draws one from Chromium).
 export async function openPage(browser, url) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   const problems = [];
+  const warnings = [];
   page.on('console', (message) => {
-    if (message.type() === 'error' || message.type() === 'warn') problems.push(`${message.type()}: ${message.text()}`);
+    if (message.type() === 'error') problems.push(`error: ${message.text()}`);
+    if (message.type() === 'warn') warnings.push(message.text());
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
   await page.goto(url);
   await page.waitForSelector('body[data-ready="yes"]', { timeout: 20000 });
-  return { page, problems };
+  return { page, problems, warnings };
 }
 
 // Opens a file in the page through its file chooser.
