@@ -49,7 +49,9 @@ void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int1
   const long screen_width = lib.max_x + 1;
   const long screen_height = lib.max_y + 1;
   const bool wholly_on_screen =
-      screen_left + geometry.width <= screen_width && screen_top + geometry.height <= screen_height;
+      // Signed sums, also where long has 32 bits (WebAssembly).
+      screen_left + static_cast<long>(geometry.width) <= screen_width &&
+      screen_top + static_cast<long>(geometry.height) <= screen_height;
 
   base::store_little_endian<std::uint16_t>(bitmap.subspan<0, 2>(), static_cast<std::uint16_t>(geometry.width - 1));
   base::store_little_endian<std::uint16_t>(bitmap.subspan<2, 2>(), static_cast<std::uint16_t>(geometry.height - 1));
