@@ -4,13 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/byte_reader.hpp"
+#include "files/whole_files.hpp"
 
 namespace {
 
@@ -33,6 +33,9 @@ constexpr std::array<char32_t, 256> cp437 = {
     0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// Far above any 8x16 console font, Unicode table included.
+constexpr std::size_t max_font_bytes = std::size_t{1} << 24;
 
 struct Font {
   std::size_t glyph_bytes = 0;
@@ -112,10 +115,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: embed_font FONT.psf OUTPUT.cpp\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto data = files::read_whole_file(argv[1], max_font_bytes, files::Accept::regular_files);
+  if (!data.ok()) {
+    std::fprintf(stderr, "embed_font: %s: %s\n", argv[1], data.error().c_str());
+    return 1;
+  }
   Font font;
-  if (!parse_psf1(data, font) && !parse_psf2(data, font)) {
+  if (!parse_psf1(*data, font) && !parse_psf2(*data, font)) {
     std::fprintf(stderr, "embed_font: %s: not a PSF font\n", argv[1]);
     return 1;
   }
@@ -138,6 +144,10 @@ int main(int argc, char** argv) {
     out += "},\n";
   }
   out += "};\n\n}  // namespace pc\n";
-  std::ofstream(argv[2], std::ios::binary) << out;
+  const auto text = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+  if (const base::Expected<void> written = files::replace_file(argv[2], {text}); !written.ok()) {
+    std::fprintf(stderr, "embed_font: %s: %s\n", argv[2], written.error().c_str());
+    return 1;
+  }
   return 0;
 }
