@@ -9,6 +9,7 @@
 #include "pixprep/fit.hpp"
 #include "pixprep/picture_decoder.hpp"
 #include "pixprep/png_writer.hpp"
+#include "pixprep/thumbnail.hpp"
 #include "pixprep/whole_file.hpp"
 
 namespace pixprep {
@@ -57,10 +58,10 @@ int picture_to_bmp(const std::string& input, const std::string& output, Ditherin
   return exit_ok;
 }
 
-int clip_to_png(const std::string& input, const std::string& output, std::ostream& errors) {
+int clip_to_png(const std::string& input, const std::string& output, std::uint32_t max_side, std::ostream& errors) {
   const clip::ReadResult clip = clip::read_clip_file(input);
   if (!clip.ok()) return fail(errors, input, clip.error);
-  const std::vector<std::uint8_t> png = encode_png(unpack_clip(clip.block));
+  const std::vector<std::uint8_t> png = encode_png(shrink_to_fit(unpack_clip(clip.block), max_side));
   if (png.empty()) return fail(errors, output, "the PNG encoder failed");
   if (const std::string error = write_file_whole(output, png); !error.empty()) return fail(errors, output, error);
   return exit_ok;

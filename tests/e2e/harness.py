@@ -200,6 +200,35 @@ def send_window_close(display_name, window_id):
         x.close()
 
 
+def window_cardinals(display_name, window_id, property_name):
+    """A window's property of 32-bit numbers (CARDINAL), as a list; [] when it is not set."""
+    x = _Xlib(display_name)
+    try:
+        lib = x.lib
+        lib.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong))]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        actual_type, actual_format = ctypes.c_ulong(), ctypes.c_int()
+        count, after = ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ulong)()
+        any_type = 0
+        if lib.XGetWindowProperty(x.display, window_id, x.atom(property_name), 0, 1 << 24, 0, any_type,
+                                  ctypes.byref(actual_type), ctypes.byref(actual_format), ctypes.byref(count),
+                                  ctypes.byref(after), ctypes.byref(data)) != 0:
+            raise E2EError(f"cannot read {property_name}")
+        if not data:
+            return []
+        # Xlib hands 32-bit items back as C longs.
+        values = [data[i] & 0xFFFFFFFF for i in range(count.value)] if actual_format.value == 32 else []
+        lib.XFree(data)
+        return values
+    finally:
+        x.close()
+
+
 class RootWindowEvents:
     """A connection of the test's own that hears what happens to the root window's children
     (windows created, mapped, client messages to the window manager). Use as a context
