@@ -4,7 +4,7 @@
 set -eu
 case "${1:-}" in
   run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev" ;;
-  test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm clang libclang-rt-14-dev" ;;
+  test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev" ;;
   *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 missing=""

@@ -31,7 +31,7 @@ std::optional<std::string> bmp_refusal(const BITMAPFILEHEADER& header, std::size
   if (header.biSize < smallest_info_header_bytes)
     return "old-style BMP information header of " + std::to_string(header.biSize) + " bytes (40 or more needed)";
   if (header.biBitCount != 4)
-    return std::to_string(header.biBitCount) + (header.biBitCount == 1 ? " bit" : " bits") + " per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn)";
+    return std::to_string(header.biBitCount) + (header.biBitCount == 1 ? " bit" : " bits") + " per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)";
   if (header.biCompression != 0)
     return compression_name(header.biCompression) + " (only uncompressed bitmaps can be drawn)";
   const std::uint64_t headers_end = std::uint64_t{file_header_bytes} + header.biSize;

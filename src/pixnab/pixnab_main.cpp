@@ -2,11 +2,11 @@
 // that the file is a bitmap this program can draw, all before graphics starts.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "pc/console.hpp"
+#include "pc/refusal.hpp"
 #include "pixnab/bmp_check.hpp"
 #include "pixnab/bmp_header.hpp"
 #include "pixnab/input_file.hpp"
@@ -18,7 +18,7 @@ constexpr int exit_usage = 2;
 constexpr int exit_bad_file = 1;
 
 void report(const char* name, const std::string& reason) {
-  std::fprintf(stderr, "pixnab: %s: %s\n", name, reason.c_str());
+  pc::report_refusal(std::string("pixnab: ") + name + ": " + reason);
 }
 
 }  // namespace

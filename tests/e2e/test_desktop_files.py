@@ -5,14 +5,16 @@ through its own command line as a file manager runs it."""
 import configparser
 import os
 import shlex
+import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import check, main, wait_until, window_cardinals  # noqa: E402
+from harness import check, main, send_window_close, top_level_windows_named, wait_until, window_cardinals  # noqa: E402
 from pictures import clip_bytes  # noqa: E402
 from test_pixprep import DISPLAY, read_png  # noqa: E402
 
@@ -146,6 +148,41 @@ def test_window_shows_the_icon(session):
     check(app.wait_exit() == 0, "rvxview did not end with status 0")
 
 
+def entry_command(program, file_name):
+    """The desktop entry's Exec line for a file, as a desktop would run it."""
+    entry = desktop_group(os.path.join(SOURCE, "desktop", f"{program}.desktop"), "Desktop Entry")
+    return [file_name if word == "%f" else word for word in shlex.split(entry["Exec"])]
+
+
+def test_refusal_from_the_desktop_entry_also_shows_a_message_window(session):
+    with tempfile.TemporaryDirectory() as directory:
+        bitmap = os.path.join(directory, "photo.bmp")
+        with open(bitmap, "wb") as f:  # an 8-bit bitmap header: not one pixnab can draw
+            f.write(b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, 8, 0, 0, 0, 0, 0, 0))
+        clip = os.path.join(directory, "damaged.rvx")
+        with open(clip, "wb") as f:
+            f.write(b"\xff\xff\xff\xff")
+        path = f"{session.build_dir}:{os.environ['PATH']}"
+        for program, name, reason in (("pixnab", bitmap, "convert it with pixprep bmp"),
+                                      ("rvxview", clip, "its length field")):
+            # From a terminal or a script: the line on standard error, status 1 at once, no window.
+            plain = session.launch(program, name)
+            check(plain.wait_exit() == 1 and reason in plain.stderr, plain.stderr)
+
+            # From the desktop entry: the same line, then a message window that keeps the
+            # program until it is closed; then the same status.
+            command = entry_command(program, name)
+            app = session.launch(shutil.which(command[0]), *command[1:], env={"PATH": path})
+            title = f"{program} - {name}"
+            boxes = wait_until(lambda: app.running() and top_level_windows_named(session.server.display, title),
+                               what=f"{program}'s message window")
+            check(reason in app.stderr and f"{program}: {name}: " in app.stderr, app.stderr)
+            time.sleep(0.3)
+            check(app.running(), f"{program} did not wait for its message window to be closed")
+            send_window_close(session.server.display, boxes[0])
+            check(app.wait_exit() == 1, f"{program} ended with another status once the message was closed")
+
+
 if __name__ == "__main__":
     main([test_licence_icon_entries_and_clip_type, test_thumbnailer_makes_previews_of_the_size_asked,
-          test_window_shows_the_icon])
+          test_window_shows_the_icon, test_refusal_from_the_desktop_entry_also_shows_a_message_window])
