@@ -1,17 +1,51 @@
 #include "files/whole_files.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 
+#include "base/fatal_signals.hpp"
 #include "files/file_descriptor.hpp"
 
 namespace files {
 
 namespace {
+
+// The one temporary file being written, if any, for the signal handler to remove: a signal
+// that ends the program during a save must not leave it behind. A process writes one whole
+// file at a time, so one fixed slot is all the state this needs; it is only changed with the
+// fatal signals held, so the handler never sees it half changed.
+char partial_name[PATH_MAX];
+volatile sig_atomic_t partial_recorded = 0;
+
+void remove_partial_file() {
+  if (partial_recorded) ::unlink(partial_name);
+}
+
+void record_partial(const std::string& name) {
+  if (name.size() >= sizeof partial_name) return;  // longer than any name open() takes
+  std::memcpy(partial_name, name.c_str(), name.size() + 1);
+  partial_recorded = 1;
+}
+
+void forget_partial() { partial_recorded = 0; }
+
+// Once per process, before the first file is written: the cleanup above, and SIGXFSZ ignored,
+// so that a file-size limit fails the write with EFBIG ("File too large") like any other
+// failed write instead of ending the program.
+void prepare_process() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    base::run_on_fatal_signal(remove_partial_file);
+  });
+}
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* data = bytes.data();
@@ -70,11 +104,22 @@ bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
 
 std::string replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
   if (name.empty() || name.back() == '/') return std::strerror(EISDIR);
+  prepare_process();
   std::string temporary_name;
-  FileDescriptor file(create_temporary(name, temporary_name));
-  if (!file.valid()) return std::strerror(errno);
+  int created = -1;
+  int create_error = 0;
+  {
+    const base::FatalSignalsHeld held;
+    created = create_temporary(name, temporary_name);
+    create_error = errno;
+    if (created >= 0) record_partial(temporary_name);
+  }
+  FileDescriptor file(created);
+  if (!file.valid()) return std::strerror(create_error);
   auto abandon = [&](int error) {
+    const base::FatalSignalsHeld held;
     ::unlink(temporary_name.c_str());
+    forget_partial();
     return std::string(std::strerror(error));
   };
 
@@ -83,7 +128,11 @@ std::string replace_file(const std::string& name, std::initializer_list<std::spa
   }
   if (::fsync(file.get()) != 0) return abandon(errno);
   if (!file.close()) return abandon(errno);
-  if (::rename(temporary_name.c_str(), name.c_str()) != 0) return abandon(errno);
+  {
+    const base::FatalSignalsHeld held;
+    if (::rename(temporary_name.c_str(), name.c_str()) != 0) return abandon(errno);
+    forget_partial();
+  }
 
   // Make the rename itself durable; the file is already complete, so a failure here is not one.
   const std::string directory = directory_of(name);
