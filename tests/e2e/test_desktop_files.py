@@ -184,5 +184,4 @@ def test_refusal_from_the_desktop_entry_also_shows_a_message_window(session):
 
 
 if __name__ == "__main__":
-    main([test_licence_icon_entries_and_clip_type, test_thumbnailer_makes_previews_of_the_size_asked,
-          test_window_shows_the_icon, test_refusal_from_the_desktop_entry_also_shows_a_message_window])
+    main()

@@ -141,5 +141,4 @@ def test_terminal_restored_when_a_signal_ends_the_key_wait(session):
 
 
 if __name__ == "__main__":
-    main([test_signal_in_the_middle_of_a_converter_save, test_signal_in_the_middle_of_a_pixprep_save,
-          test_file_size_limit_is_a_failed_write, test_terminal_restored_when_a_signal_ends_the_key_wait])
+    main()
