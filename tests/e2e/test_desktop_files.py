@@ -175,7 +175,7 @@ def test_refusal_from_the_desktop_entry_also_shows_a_message_window(session):
             app = session.launch(shutil.which(command[0]), *command[1:], env={"PATH": path})
             title = f"{program} - {name}"
             boxes = wait_until(lambda: app.running() and top_level_windows_named(session.server.display, title),
-                               what=f"{program}'s message window")
+                               what=f"{program}'s message window (SDL draws it with the X core fonts of xfonts-base)")
             check(reason in app.stderr and f"{program}: {name}: " in app.stderr, app.stderr)
             time.sleep(0.3)
             check(app.running(), f"{program} did not wait for its message window to be closed")
