@@ -31,7 +31,7 @@ base::Expected<void> check_drawable(const BITMAPFILEHEADER& header, std::size_t 
   if (header.biSize < bmp::info_header_bytes)
     return refused("old-style BMP information header of " + std::to_string(header.biSize) + " bytes (40 or more needed)");
   if (header.biBitCount != 4)
-    return refused(std::to_string(header.biBitCount) + (header.biBitCount == 1 ? " bit" : " bits") + " per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn)");
+    return refused(std::to_string(header.biBitCount) + (header.biBitCount == 1 ? " bit" : " bits") + " per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)");
   if (header.biCompression != bmp::compression_none)
     return refused(compression_name(header.biCompression) + " (only uncompressed bitmaps can be drawn)");
   const std::uint64_t headers_end = std::uint64_t{bmp::file_header_bytes} + header.biSize;

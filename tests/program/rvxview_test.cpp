@@ -156,6 +156,8 @@ TEST_F(ViewerTest, UntrustworthyFilesAreRefusedBeforeGraphics) {
     const Outcome outcome = run(host, {write(c.name, c.bytes)});
     EXPECT_EQ(outcome.status, 1) << c.name;
     EXPECT_EQ(outcome.err, "rvxview: " + path(c.name) + ": " + c.reason + "\n") << c.name;
+    // The host is told too, so that one started from a desktop entry can show it.
+    EXPECT_EQ(host.refusals(), std::vector<std::string>{"rvxview: " + path(c.name) + ": " + c.reason}) << c.name;
     EXPECT_EQ(host.windows_opened(), 0) << c.name;
   }
 
