@@ -1,5 +1,6 @@
 #include "pc/host/headless_host.hpp"
 
+#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pc/machine.hpp"
 
@@ -54,7 +55,7 @@ bool HeadlessHost::due(const Event& e, const Machine& m) const {
 void HeadlessHost::end_run(Ending why) {
   ending_ = why;
   window_open_ = false;
-  throw Halt{0};
+  throw Halt{base::exit_ok};
 }
 
 bool HeadlessHost::deliver(Machine& m) {
