@@ -37,9 +37,9 @@ Bytes block(std::uint32_t width, std::uint32_t height) {
 }
 
 // A clip file: the length, the block, and two trailing bytes.
-Bytes clip(const Bytes& image_block) {
+Bytes clip(const Bytes& image) {
   base::ByteWriter b;
-  b.u32(static_cast<std::uint32_t>(image_block.size() + 2)).bytes(image_block).u8(0xAB).u8(0xCD);
+  b.u32(static_cast<std::uint32_t>(image.size() + image_block::trailing_bytes)).bytes(image).u8(0xAB).u8(0xCD);
   return std::move(b).take();
 }
 
