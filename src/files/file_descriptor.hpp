@@ -3,11 +3,6 @@
 // (and the close checked) first.
 #include <unistd.h>
 
-#include <cerrno>
-
-#include "base/expected.hpp"
-#include "files/system_error.hpp"
-
 namespace files {
 
 class FileDescriptor {
@@ -35,12 +30,11 @@ class FileDescriptor {
     fd_ = -1;
     return fd;
   }
-  // Closes now; the reason if the close reported an error.
-  base::Expected<void> close() {
+  // Closes now; false (errno set) if the close reported an error.
+  bool close() {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return system_error(errno);
-    return {};
+    return ::close(fd) == 0;
   }
 
  private:

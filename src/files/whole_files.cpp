@@ -13,7 +13,6 @@
 #include "base/fatal_signals.hpp"
 #include "files/file_descriptor.hpp"
 #include "files/replacement_target.hpp"
-#include "files/system_error.hpp"
 
 namespace files {
 
@@ -49,19 +48,19 @@ void prepare_process() {
   });
 }
 
-base::Expected<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* data = bytes.data();
   std::size_t count = bytes.size();
   while (count > 0) {
     const ssize_t n = ::write(fd, data, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return system_error(errno);
+      return false;
     }
     data += n;
     count -= static_cast<std::size_t>(n);
   }
-  return {};
+  return true;
 }
 
 // The directory part of a path, with its separator ("" for a bare name).
@@ -70,25 +69,19 @@ std::string directory_of(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// Creates a new file beside the target under a name nobody else has, and records it for the
-// signal handler. The name is short and not built from the target's, so any name the file
-// system takes as a target also works here. The mode 0666 lets the umask decide the
-// permissions of a file that is new; one that replaces a file starts private and is given that
-// file's permissions before any byte is written.
-base::Expected<FileDescriptor> create_temporary(const std::string& target, mode_t mode, std::string& temporary_name) {
+// Creates a new file beside the target under a name nobody else has. The name is short and not
+// built from the target's, so any name the file system takes as a target also works here. The
+// mode 0666 lets the umask decide the permissions of a file that is new; one that replaces a
+// file starts private and is given that file's permissions before any byte is written.
+int create_temporary(const std::string& target, mode_t mode, std::string& temporary_name) {
   static std::mt19937_64 random{std::random_device{}()};
   const std::string prefix = directory_of(target) + ".partial-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_name = prefix + std::to_string(random() % 1000000000) + ".tmp";
-    const base::FatalSignalsHeld held;
-    FileDescriptor file(::open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (file.valid()) {
-      record_partial(temporary_name);
-      return file;
-    }
-    if (errno != EEXIST) return system_error(errno);
+    const int fd = ::open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return system_error(EEXIST);
+  return -1;
 }
 
 }  // namespace
@@ -103,7 +96,7 @@ base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::si
       if (errno == EINTR) continue;
       const int error = errno;
       into.resize(start + got);
-      return system_error(error);
+      return base::Error{std::strerror(error)};
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -127,32 +120,39 @@ base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& nam
 }
 
 base::Expected<void> replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
-  if (name.empty() || name.back() == '/') return system_error(EISDIR);
+  if (name.empty() || name.back() == '/') return base::Error{std::strerror(EISDIR)};
   // The file that is really replaced: links followed, refused where opening it would be.
   const base::Expected<ReplacementTarget> target = find_replacement_target(name);
   if (!target.ok()) return target.failed();
   const std::string& path = target->path;
   prepare_process();
   std::string temporary_name;
-  base::Expected<FileDescriptor> created = create_temporary(path, target->existing ? 0600 : 0666, temporary_name);
-  if (!created.ok()) return created.failed();
-  FileDescriptor file = std::move(created.value());
-  auto abandon = [&](base::Error error) {
+  int created = -1;
+  int create_error = 0;
+  {
+    const base::FatalSignalsHeld held;
+    created = create_temporary(path, target->existing ? 0600 : 0666, temporary_name);
+    create_error = errno;
+    if (created >= 0) record_partial(temporary_name);
+  }
+  FileDescriptor file(created);
+  if (!file.valid()) return base::Error{std::strerror(create_error)};
+  auto abandon = [&](int error) {
     const base::FatalSignalsHeld held;
     ::unlink(temporary_name.c_str());
     forget_partial();
-    return error;
+    return base::Error{std::strerror(error)};
   };
 
   if (target->existing) keep_identity(file.get(), *target->existing);
   for (const auto& part : parts) {
-    if (auto written = write_all(file.get(), part); !written.ok()) return abandon(written.failed());
+    if (!write_all(file.get(), part)) return abandon(errno);
   }
-  if (::fsync(file.get()) != 0) return abandon(system_error(errno));
-  if (auto closed = file.close(); !closed.ok()) return abandon(closed.failed());
+  if (::fsync(file.get()) != 0) return abandon(errno);
+  if (!file.close()) return abandon(errno);
   {
     const base::FatalSignalsHeld held;
-    if (::rename(temporary_name.c_str(), path.c_str()) != 0) return abandon(system_error(errno));
+    if (::rename(temporary_name.c_str(), path.c_str()) != 0) return abandon(errno);
     forget_partial();
   }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/image_block.hpp"
 #include "pixprep/commands.hpp"
 
 namespace pixprep {
@@ -30,8 +29,6 @@ const char* const usage_text =
     "\n"
     "Nothing is written when anything fails. Exit status: 0 done, 1 bad input or failed\n"
     "write, 2 bad command line.\n";
-// The text above names the block limit and the exit statuses as numbers.
-static_assert(image_block::max_length == 65535 && exit_ok == 0 && exit_failure == 1 && exit_usage == 2);
 
 namespace {
 
@@ -53,14 +50,11 @@ struct Parsed {
   std::string error;
 };
 
-// The largest preview size --size takes: five digits at most.
-constexpr std::uint32_t max_preview_side = 65535;
-
-// A preview size: a whole number of pixels from 1 to max_preview_side; 0 for anything else.
+// A preview size: a whole number of pixels from 1 to 65,535 (a clip is never larger).
 std::uint32_t parse_size(const std::string& text) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
   const unsigned long n = std::stoul(text);
-  return n <= max_preview_side ? static_cast<std::uint32_t>(n) : 0;
+  return n <= 65535 ? static_cast<std::uint32_t>(n) : 0;
 }
 
 Parsed parse(std::span<const std::string> arguments, bool fit_allowed, bool size_allowed) {
@@ -78,8 +72,7 @@ Parsed parse(std::span<const std::string> arguments, bool fit_allowed, bool size
       parsed.fit = true;
     } else if (argument == "--size" && size_allowed) {
       parsed.max_side = i + 1 < arguments.size() ? parse_size(arguments[++i]) : 0;
-      if (parsed.max_side == 0 && parsed.error.empty())
-        parsed.error = "--size needs a number of pixels from 1 to " + std::to_string(max_preview_side);
+      if (parsed.max_side == 0 && parsed.error.empty()) parsed.error = "--size needs a number of pixels from 1 to 65535";
     } else if (argument == "--help" || argument == "-h") {
       parsed.help = true;
     } else if (parsed.error.empty()) {

@@ -16,16 +16,7 @@ void append(void* context, void* data, int size) {
 
 }  // namespace
 
-Expected<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height, int channels,
-                                               std::span<const std::uint8_t> pixels) {
-  std::vector<std::uint8_t> out;
-  const int across = static_cast<int>(width);
-  if (!stbi_write_png_to_func(append, &out, across, static_cast<int>(height), channels, pixels.data(), across * channels))
-    return base::Error{"the PNG encoder failed"};
-  return out;
-}
-
-Expected<std::vector<std::uint8_t>> encode_png(const IndexedImage& picture) {
+std::vector<std::uint8_t> encode_png(const IndexedImage& picture) {
   const auto& colours = display_colours();
   std::vector<std::uint8_t> rgb;
   rgb.reserve(picture.indexes.size() * 3);
@@ -33,7 +24,11 @@ Expected<std::vector<std::uint8_t>> encode_png(const IndexedImage& picture) {
     const Rgb c = colours[index & 0x0F];
     rgb.insert(rgb.end(), {c.r, c.g, c.b});
   }
-  return encode_png(picture.width, picture.height, 3, rgb);
+  std::vector<std::uint8_t> out;
+  const int width = static_cast<int>(picture.width);
+  if (!stbi_write_png_to_func(append, &out, width, static_cast<int>(picture.height), 3, rgb.data(), width * 3))
+    out.clear();
+  return out;
 }
 
 }  // namespace pixprep

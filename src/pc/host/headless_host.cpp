@@ -1,6 +1,5 @@
 #include "pc/host/headless_host.hpp"
 
-#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pc/machine.hpp"
 
@@ -55,7 +54,7 @@ bool HeadlessHost::due(const Event& e, const Machine& m) const {
 void HeadlessHost::end_run(Ending why) {
   ending_ = why;
   window_open_ = false;
-  throw Halt{base::exit_ok};
+  throw Halt{0};
 }
 
 bool HeadlessHost::deliver(Machine& m) {

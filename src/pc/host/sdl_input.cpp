@@ -2,7 +2,6 @@
 // screen pixels and button changes for the mouse driver, and the window's own events.
 // Printable characters come only from text input (so keyboard layouts work) and control keys
 // only from key presses; SDL sends no text for a control key, so no key arrives twice.
-#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pc/host/sdl_host.hpp"
 #include "pc/host/text_input.hpp"
@@ -123,7 +122,7 @@ bool Host::pump_events(Machine& m) {
 }
 
 void Host::end_if_closed() {
-  if (close_requested_) throw Halt{base::exit_ok};
+  if (close_requested_) throw Halt{0};
 }
 
 }  // namespace pc::sdl

@@ -3,7 +3,7 @@
 // the program waits for input.
 #include <thread>
 
-#include "pc/host/first_frame_exit.hpp"
+#include "pc/halt.hpp"
 #include "pc/host/pacing.hpp"
 #include "pc/host/run.hpp"
 #include "pc/host/sdl_host.hpp"
@@ -63,7 +63,9 @@ std::optional<Host::Clock::duration> Host::present_if_changed(Machine& m) {
   window_->present(frame_);
   last_present_ = now;
   presented_ = state;
-  end_here_if_first_frame_exit();
+#if defined(FIRST_FRAME_EXIT)
+  throw Halt{0};
+#endif
   return std::nullopt;
 }
 

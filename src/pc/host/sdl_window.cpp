@@ -5,12 +5,13 @@
 // pixels by the whole multiple along the others. 640 x 480 at 2x is thus a plain copy, and
 // 640 x 350 in 1280 x 960 is resized to 640 x 960 and doubled across.
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
-#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pc/host/sdl_host.hpp"
 #include "pc/host/sdl_icon.hpp"
-#include "pc/host/sdl_memory.hpp"
 
 namespace pc::sdl {
 
@@ -20,9 +21,21 @@ constexpr int minimum_width = 320;
 constexpr int minimum_height = 240;
 constexpr int fallback_refresh_hz = 60;
 
+// The window's textures (up to 6 MB each at the default size) are freed and made again at every
+// change between the text screen and graphics. glibc raises its threshold for giving such
+// blocks their own mapping each time one is freed, after which they come from the heap, which
+// it rarely shrinks: the peak memory would grow with every clip saved. A fixed threshold keeps
+// them mapped, and returned when freed.
+void keep_large_blocks_returnable() {
+#if defined(__GLIBC__)
+  constexpr int mapped_from_bytes = 256 * 1024;
+  mallopt(M_MMAP_THRESHOLD, mapped_from_bytes);
+#endif
+}
+
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "Cannot open the window: %s: %s\n", what, SDL_GetError());
-  throw Halt{base::exit_failure};
+  throw Halt{1};
 }
 
 }  // namespace
