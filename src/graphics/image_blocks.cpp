@@ -107,5 +107,6 @@ void putimage(std::int16_t left, std::int16_t top, std::span<const std::uint8_t>
   const plane_rows::Combine how = combine_for_op[op];
   for (long y = 0; y < rows; ++y, in += row_bytes)
     plane_rows::unpack(in, geometry->width, plane_row_bytes, how, screen.data() + (screen_top + y) * pc::max_width + screen_left);
-  video.touch();
+  video.touch({static_cast<int>(screen_left), static_cast<int>(screen_top), static_cast<int>(geometry->width),
+               static_cast<int>(rows)});
 }

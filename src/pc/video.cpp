@@ -17,6 +17,22 @@ void VideoMemory::set_mode(VideoMode mode) {
   if (mode == VideoMode::text_80x25) text_.clear();
 }
 
+void VideoMemory::set_palette_register(int i, std::uint8_t ega_value) {
+  const auto value = static_cast<std::uint8_t>(ega_value & 0x3F);
+  ++generation_;
+  if (palette_[i] == value) return;
+  palette_[i] = value;
+  changed_.add_everything();
+}
+
+std::vector<PixelRect> VideoMemory::take_changed_rects() {
+  const PixelRect screen{0, 0, width(), height()};
+  // What changed on the screen not shown is forgotten: entering its mode redraws it all.
+  std::vector<PixelRect> graphics = changed_.take(screen);
+  std::vector<PixelRect> text = text_.take_changed_rects();
+  return mode_ == VideoMode::text_80x25 ? text : graphics;
+}
+
 int VideoMemory::width() const { return max_width; }
 
 int VideoMemory::height() const {
@@ -31,6 +47,7 @@ int VideoMemory::height() const {
 void VideoMemory::clear_pixels() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   ++generation_;
+  changed_.add_everything();
 }
 
 }  // namespace pc

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include <vector>
+
+#include "pc/changed_rects.hpp"
 #include "pc/text_screen.hpp"
 
 namespace pc {
@@ -37,24 +40,36 @@ class VideoMemory {
   void set_pixel(int x, int y, std::uint8_t index) {
     pixels_[y * max_width + x] = index & 0x0F;
     ++generation_;
+    changed_.add({x, y, 1, 1});
   }
-  // Row-major rows of max_width bytes; callers that write through it must call touch().
+  // Row-major rows of max_width bytes; callers that write through it must call touch() with
+  // what they wrote.
   std::span<std::uint8_t> pixels() { return pixels_; }
   std::span<const std::uint8_t> pixels() const { return pixels_; }
   void clear_pixels();
 
   std::uint8_t palette_register(int i) const { return palette_[i]; }
-  void set_palette_register(int i, std::uint8_t ega_value) {
-    palette_[i] = ega_value & 0x3F;
-    ++generation_;
-  }
+  // A new colour in a register recolours every pixel holding its index.
+  void set_palette_register(int i, std::uint8_t ega_value);
 
   TextScreen& text() { return text_; }
   const TextScreen& text() const { return text_; }
 
   // Counts every change, so a host presents a frame only when something changed.
   std::uint64_t generation() const { return generation_ + text_.generation(); }
-  void touch() { ++generation_; }
+  // Pixels written through pixels(): these, or (with no rectangle) any of them.
+  void touch(const PixelRect& written) {
+    ++generation_;
+    changed_.add(written);
+  }
+  void touch() {
+    ++generation_;
+    changed_.add_everything();
+  }
+
+  // The rectangles of the current mode's screen (in its pixels, as render_frame draws them)
+  // that changed since the last call: what a host must convert and send again.
+  std::vector<PixelRect> take_changed_rects();
 
  private:
   VideoMode mode_ = VideoMode::text_80x25;
@@ -62,6 +77,7 @@ class VideoMemory {
   std::array<std::uint8_t, 16> palette_{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   TextScreen text_;
   std::uint64_t generation_ = 0;
+  ChangedRects changed_;  // of the graphics screen; the text screen keeps its own
 };
 
 }  // namespace pc
