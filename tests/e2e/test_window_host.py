@@ -74,6 +74,24 @@ def test_alt_enter_toggles_full_screen(session):
     close_and_expect_clean_end(app)
 
 
+def test_full_screen_ignored_by_the_window_system_keeps_the_picture_laid_out(session):
+    # With no window manager nobody carries out the full-screen request: the window keeps its
+    # size, and the picture must stay laid out for it, on the way in and on the way back.
+    app = start(session)
+    square = {(560, 400): (255, 255, 255), (559, 400): (0, 0, 0), (719, 559): (255, 255, 255)}
+    before = app.wait_for_screen(lambda shot: all(shot.pixel(*p) == c for p, c in square.items()),
+                                 timeout=3, what="the white square")
+    for step in ("into full screen", "back"):
+        app.key("alt+Return")
+        time.sleep(0.3)  # the toggle and its redraw
+        check(app.geometry() == (before.width, before.height), f"the window changed size {step}")
+        shot = app.screenshot()
+        differing = sum(1 for y in range(0, shot.height, 8) for x in range(0, shot.width, 8)
+                        if shot.pixel(x, y) != before.pixel(x, y))
+        check(differing == 0, f"{step}: {differing} sampled pixels moved from where the window's size puts them")
+    close_and_expect_clean_end(app)
+
+
 def test_screen_presented_before_waiting(session):
     app = start(session)
     # The probe draws, then only waits: what is seen was presented by the wait. 640 x 480 at
@@ -113,5 +131,6 @@ def test_no_real_display_is_no_display(session):
 
 if __name__ == "__main__":
     main([test_each_key_arrives_once, test_alt_enter_toggles_full_screen,
+          test_full_screen_ignored_by_the_window_system_keeps_the_picture_laid_out,
           test_screen_presented_before_waiting, test_waiting_and_polling_are_cheap,
           test_no_real_display_is_no_display])
