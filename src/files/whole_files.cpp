@@ -50,7 +50,7 @@ int create_temporary(const std::string& target, std::string& temporary_name) {
 
 }  // namespace
 
-bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
+base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
   const std::size_t start = into.size();
   into.resize(start + count);
   std::size_t got = 0;
@@ -58,24 +58,39 @@ bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
     const ssize_t n = ::read(fd, into.data() + start + got, count - got);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       into.resize(start + got);
-      return false;
+      return base::Error{std::strerror(error)};
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   into.resize(start + got);
-  return true;
+  return {};
 }
 
-std::string replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
-  if (name.empty() || name.back() == '/') return std::strerror(EISDIR);
+base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept) {
+  base::Expected<OpenFile> file = open_for_reading(name, accept);
+  if (!file.ok()) return file.failed();
+  std::vector<std::uint8_t> bytes;
+  constexpr std::size_t chunk_bytes = 65536;
+  for (;;) {
+    const std::size_t before = bytes.size();
+    if (const auto read = read_up_to(file.value().descriptor.get(), bytes, chunk_bytes); !read.ok()) return read.failed();
+    if (bytes.size() > max_bytes)
+      return base::Error{"the file is larger than " + std::to_string(max_bytes >> 20) + " MiB"};
+    if (bytes.size() - before < chunk_bytes) return bytes;
+  }
+}
+
+base::Expected<void> replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
+  if (name.empty() || name.back() == '/') return base::Error{std::strerror(EISDIR)};
   std::string temporary_name;
   FileDescriptor file(create_temporary(name, temporary_name));
-  if (!file.valid()) return std::strerror(errno);
+  if (!file.valid()) return base::Error{std::strerror(errno)};
   auto abandon = [&](int error) {
     ::unlink(temporary_name.c_str());
-    return std::string(std::strerror(error));
+    return base::Error{std::strerror(error)};
   };
 
   for (const auto& part : parts) {

@@ -4,11 +4,14 @@
 #include <ostream>
 #include <string>
 
+#include "base/exit_status.hpp"
 #include "pixprep/colour_mapping.hpp"
 
 namespace pixprep {
 
-enum ExitStatus : int { exit_ok = 0, exit_failure = 1, exit_usage = 2 };
+using base::exit_failure;
+using base::exit_ok;
+using base::exit_usage;
 
 enum class Fitting { as_is, fit_screen };
 

@@ -87,5 +87,4 @@ def test_confirmation_delay_while_the_pointer_moves(session):
 
 
 if __name__ == "__main__":
-    main([test_a_frame_after_one_move_while_dragging_holds_the_new_outline,
-          test_confirmation_delay_while_the_pointer_moves])
+    main()
