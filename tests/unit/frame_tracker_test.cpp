@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -31,7 +32,12 @@ class FrameTrackerTest : public GraphicsTest {
     ASSERT_EQ(tracked.height, whole.height) << after;
     const bool same_size = previous.width == whole.width && previous.height == whole.height;
     int wrong = 0, unreported = 0;
+    auto row = [&](const pc::Frame& f, int y) { return f.pixels.begin() + static_cast<std::ptrdiff_t>(y) * f.width; };
     for (int y = 0; y < whole.height; ++y) {
+      // Rows alike in all three frames need no look at each pixel.
+      if (std::equal(row(whole, y), row(whole, y) + whole.width, row(tracked, y)) &&
+          (!same_size || std::equal(row(whole, y), row(whole, y) + whole.width, row(previous, y))))
+        continue;
       for (int x = 0; x < whole.width; ++x) {
         if (tracked.at(x, y) != whole.at(x, y) && ++wrong <= 3)
           ADD_FAILURE() << after << ": stale pixel at " << x << "," << y;

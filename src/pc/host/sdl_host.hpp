@@ -68,6 +68,8 @@ class Window {
   void show_again();
   // SDL says the window changed size: the surface is made anew and the real size asked.
   void size_changed();
+  // The size the picture is laid out for is still the window's real size.
+  bool size_still_right() const;
   // Nothing has been drawn into the window's present surface yet.
   bool needs_drawing() const { return drawn_surface_ == nullptr; }
   // The picture's place in window coordinates (those of mouse events).

@@ -60,7 +60,12 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: close_requested_ = true; return true;
-        case SDL_WINDOWEVENT_EXPOSED: window_->show_again(); return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+          // A change of size SDL did not notice (it took the size it asked for on entering full
+          // screen as done) still exposes the window: the real size is asked again.
+          if (!window_->size_still_right()) window_->size_changed();
+          window_->show_again();
+          return false;
         case SDL_WINDOWEVENT_SIZE_CHANGED: window_->size_changed(); return false;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Releases would go to another window; keys need nothing, as the BIOS queue holds

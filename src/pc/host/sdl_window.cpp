@@ -63,6 +63,15 @@ void Window::size_changed() {
   const std::optional<PixelSize> on_screen = window_size_on_screen(window_.get());
   size_ = on_screen.value_or(pixels);
   points_ = on_screen.value_or(points);
+  // Out of full screen, SDL's surface must cover the real window: told its real size, SDL
+  // makes the surface anew for it.
+  if (on_screen && *on_screen != points && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) == 0)
+    SDL_SetWindowSize(window_.get(), on_screen->width, on_screen->height);
+}
+
+bool Window::size_still_right() const {
+  const std::optional<PixelSize> on_screen = window_size_on_screen(window_.get());
+  return !on_screen || *on_screen == size_;
 }
 
 void Window::draw(SDL_Surface* surface, const Frame& frame, const PixelRect& picture, const PixelRect& area) {
