@@ -4,7 +4,7 @@
 //             defaults, so the renderer is chosen by the environment (SDL_RENDER_DRIVER,
 //             SDL_FRAMEBUFFER_ACCELERATION) exactly as for the programs;
 //   surface   the same frame enlarged into the window's own surface, sent, and exits: the
-//             window host's path;
+//             window host's path (with its default of no framebuffer acceleration);
 //   follow    a grey window in which a red outline from (200, 200) follows the pointer: on each
 //             batch of events the old edges are painted over and the new ones drawn in the
 //             window's surface, only those rectangles are sent, and it blocks in SDL's event
@@ -108,6 +108,9 @@ int follow(SDL_Window* window) {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
+  // The window host's own choice for its surface: the window system's framebuffer, not one
+  // emulated through a renderer (which on a machine without a GPU starts software OpenGL).
+  if (std::strcmp(mode, "") != 0) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("init");
   SDL_Window* window = SDL_CreateWindow("minimal_sdl", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_width,
                                         window_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
