@@ -1,5 +1,6 @@
 #include "pc/changed_rects.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace pc {
@@ -13,12 +14,14 @@ long long waste(const PixelRect& a, const PixelRect& b) {
 
 void ChangedRects::add(const PixelRect& r) {
   if (everything_ || r.empty()) return;
-  // Drawing goes on where it was: a row of pixels, a block's rows, a run of text.
-  if (!rects_.empty()) {
-    PixelRect& last = rects_.back();
-    if (last.contains(r)) return;
-    if (waste(last, r) <= 0) {
-      last = bounding(last, r);
+  // Drawing goes on where it was: a row of pixels, a block's rows, a run of text, or the
+  // next row of one of a few columns written in turn (a block's left and right edges).
+  const std::size_t look_back = std::min(rects_.size(), recent);
+  for (std::size_t k = 1; k <= look_back; ++k) {
+    PixelRect& earlier = rects_[rects_.size() - k];
+    if (earlier.contains(r)) return;
+    if (waste(earlier, r) <= 0) {
+      earlier = bounding(earlier, r);
       return;
     }
   }

@@ -14,6 +14,8 @@ class ChangedRects {
   // Rectangles kept before neighbours are joined: enough for a rubber band's old and new edges
   // and the pointer's old and new place, each apart.
   static constexpr std::size_t capacity = 24;
+  // The latest rectangles a new one may be joined to for free as it comes.
+  static constexpr std::size_t recent = 4;
 
   void add(const PixelRect& r);
   // Everything changed (a mode, a palette register, a scrolled screen).

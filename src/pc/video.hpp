@@ -59,6 +59,10 @@ class VideoMemory {
     ++generation_;
     changed_.add_everything();
   }
+  // A row written through pixels() from (x, y), which held `before` until then: only the runs
+  // that now differ count as changed. A block put back over what the screen mostly still shows
+  // (a rubber band's erase) then changes only where it really did, not its whole inside.
+  void touch_row_changes(int x, int y, std::span<const std::uint8_t> before);
 
   // The rectangles of the current mode's screen (in its pixels, as render_frame draws them)
   // that changed since the last call: what a host must convert and send again.

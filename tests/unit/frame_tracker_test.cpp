@@ -121,6 +121,29 @@ TEST_F(FrameTrackerTest, TheTextScreenAndModeChangesGiveTheWholeFramesPixels) {
   check_frame("graphics again");
 }
 
+TEST_F(FrameTrackerTest, ABlockPutBackOverWhatTheScreenStillShowsReportsOnlyWhatItChanged) {
+  // A rubber band's erase: the area under the outline saved whole, the outline drawn, the
+  // area put back. Only the outline's pixels changed, so only they are presented again.
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) set_pixel(x, y, static_cast<std::uint8_t>((x / 3 + y) % 16));
+  std::vector<std::uint8_t> under(imagesize(100, 80, 400, 280));
+  getimage(100, 80, 400, 280, under);
+  setcolor(15);
+  rectangle(100, 80, 400, 280);
+  check_frame("the outline drawn");
+  putimage(100, 80, under, put_copy);
+  long long area = 0;
+  for (const PixelRect& r : machine.video.take_changed_rects()) area += r.area();
+  EXPECT_GT(area, 0);
+  EXPECT_LT(area, 301 * 201 / 10) << "the inside, unchanged, was reported";
+  // The same again, now through the tracker: the frame it keeps is still the screen's.
+  rectangle(100, 80, 400, 280);
+  putimage(100, 80, under, put_copy);
+  check_frame("the outline erased");
+  putimage(100, 80, under, put_xor);
+  check_frame("the block put with exclusive or");
+}
+
 TEST(ChangedRects, APictureDrawnPixelByPixelEndsAsAFewRectanglesOfItsOwnArea) {
   pc::ChangedRects changed;
   for (int y = 349; y >= 0; --y)
