@@ -49,6 +49,11 @@ void tolerate_wakeups_to_closed_windows();
 // picture is laid out for the real size. None where the system cannot be asked (not X11).
 std::optional<PixelSize> window_size_on_screen(SDL_Window* window);
 
+// Blocks until the window system has something for the window (true), or `timeout` passes
+// (false; none: no limit), in one poll of its connection. None where it cannot be asked so
+// (not X11): SDL's own wait is used.
+std::optional<bool> wait_on_window_system(SDL_Window* window, std::optional<std::chrono::milliseconds> timeout);
+
 // Large blocks the process frees go back to the system (glibc), so the peak memory does not
 // grow with every window size a surface is made for.
 void keep_large_blocks_returnable();
@@ -76,6 +81,7 @@ class Window {
   PixelRect picture_in_window() const { return picture_rect(points_.width, points_.height); }
   void toggle_fullscreen();
   void set_host_cursor_hidden(bool hidden);
+  SDL_Window* handle() const { return window_.get(); }
 
  private:
   void draw_all(SDL_Surface* surface, const Frame& frame, const PixelRect& picture);

@@ -116,16 +116,23 @@ void Host::take_events() {
 }
 
 void Host::wait_for_event(std::optional<std::chrono::nanoseconds> timeout) {
+  std::optional<std::chrono::milliseconds> limit;
+  if (timeout) limit = std::chrono::ceil<std::chrono::milliseconds>(*timeout);
+  if (const std::optional<bool> ready = wait_on_window_system(window_->handle(), limit)) {
+    if (*ready) take_events();
+    return;
+  }
   SDL_Event e;
   const bool got = timeout ? SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count()))
                            : SDL_WaitEvent(&e);
   if (got) {
     queue_.push_back({e, wall_ns()});
+    take_events();
   } else if (!timeout) {
     // An error must not turn into a busy loop.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  take_events();
+  // A wait that ran out has just looked at the window system and found nothing: no need to look again.
 }
 
 namespace {
