@@ -3,7 +3,7 @@ window system itself sets: `bench/minimal_sdl follow`, a grey window in which a 
 follows the pointer, sending only the changed edges and blocking in SDL's event wait.
 
     python3 bench/presentation.py --build-dir build --minimal build-ffe/bench/minimal_sdl \
-        [--series 3] [--seconds 10] [--moves 60] [--confirmations 5]
+        [--series 3] [--seconds 10] [--moves 60] [--confirmations 5] [--before OTHER_BUILD_DIR]
 
 Under an Xvfb of its own (1920 x 1080, no window manager), for each program in turn, in each
 series (the figures are medians over the series):
@@ -91,22 +91,27 @@ def start_minimal(session, path):
     return Subject("minimal_sdl follow", app, window, lambda x, y: (x, y), 12)
 
 
-def start_converter(session, directory):
-    converter = Converter(session, write_bmp(os.path.join(directory, "grey.bmp"), PICTURE), directory)
+def start_converter(session, directory, name="pixnab", build_dir=None):
+    ours = session.build_dir
+    session.build_dir = build_dir or ours  # another build's pixnab, on the same X server
+    try:
+        converter = Converter(session, write_bmp(os.path.join(directory, "grey.bmp"), PICTURE), directory)
+    finally:
+        session.build_dir = ours
     converter.move(600, 20)
     converter.wait_for_picture(first_pass_colour(PICTURE), what="the first pass")
-    return Subject("pixnab", converter.app, converter.window, window_point, 6)
+    return Subject(name, converter.app, converter.window, window_point, 6)
 
 
 def corners(subject):
     """Corners far enough from each other that the new edge pixel was never red before."""
-    if subject.name == "pixnab":
+    if subject.name.startswith("pixnab"):
         return [(200 + 17 * (k % 12), 150 + 11 * (k % 12)) for k in range(1000)]
     return [(400 + 34 * (k % 12), 420 + 30 * (k % 12)) for k in range(1000)]
 
 
 def anchor(subject, probe):
-    if subject.name != "pixnab":
+    if not subject.name.startswith("pixnab"):
         return
     probe.warp(subject.window, *subject.to_window(100, 80))
     time.sleep(0.1)
@@ -156,7 +161,7 @@ def series_of(subject, probe, server_pid, options):
     time.sleep(0.5)
     figures["waiting"] = measure(pid, server_pid, options.seconds)
     anchor(subject, probe)
-    if subject.name == "pixnab":
+    if subject.name.startswith("pixnab"):
         figures["anchored, pointer still"] = measure(pid, server_pid, options.seconds)
     figures["move to outline"] = move_to_outline(subject, probe, options.moves)
     figures["dragging, 1280 x 960"] = measure(pid, server_pid, options.seconds, drag(subject, probe, (1280, 960)))
@@ -202,16 +207,23 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--moves", type=int, default=60)
     parser.add_argument("--confirmations", type=int, default=5)
+    parser.add_argument("--before", help="the build directory of another pixnab to measure beside it")
     options = parser.parse_args()
     minimal = os.path.abspath(options.minimal)
     session = Session(options.build_dir)
     server_pid = session.server.process.pid
     results = {"minimal_sdl follow": [], "pixnab": []}
+    if options.before:
+        results["pixnab before"] = []
     try:
         with tempfile.TemporaryDirectory() as directory, ScreenProbe(session.server.display) as probe:
             for _ in range(options.series):
                 for name in results:
-                    subject = start_minimal(session, minimal) if name != "pixnab" else start_converter(session, directory)
+                    if name == "minimal_sdl follow":
+                        subject = start_minimal(session, minimal)
+                    else:
+                        subject = start_converter(session, directory, name,
+                                                  os.path.abspath(options.before) if name == "pixnab before" else None)
                     wait_until(lambda: probe.pixel(subject.window, 5, 5) != BLACK, what=f"{name}'s first frame")
                     results[name].append(series_of(subject, probe, server_pid, options))
                     subject.app.kill()
@@ -234,20 +246,21 @@ def main():
     def median(name, state, index):
         return statistics.median(series[state][index] for series in results[name])
 
-    floor, ours = "minimal_sdl follow", "pixnab"
+    floor = "minimal_sdl follow"
+    names = list(results)
     print(f"{options.series} series of {options.seconds:g} s, {options.moves} moves to the outline each\n")
     print(f"{'state':28} {'program':>22} {'':>7} {'Xvfb':>14} {'wake-ups/s':>16}")
     for state in ("waiting", "anchored, pointer still", "dragging, 1280 x 960", "dragging, 1920 x 1080"):
-        for name in (floor, ours):
+        for name in names:
             if state not in results[name][0]:
                 continue
             cpu, xvfb, wakes = (median(name, state, i) for i in range(3))
             ratio = ""
-            if name == ours and state in results[floor][0]:
+            if name != floor and state in results[floor][0]:
                 floor_cpu = median(floor, state, 0)
                 ratio = f"({cpu / floor_cpu:.1f}x)" if floor_cpu > 0 else ""
             print(f"{state:28} {name:>14} {100 * cpu:5.2f} % {ratio:>7} {100 * xvfb:5.2f} % {wakes:10.0f}")
-    for name in (floor, ours):
+    for name in names:
         med, p90 = median(name, "move to outline", 0), median(name, "move to outline", 1)
         print(f"{'move to outline (ms)':28} {name:>14} median {med:5.2f}, 90th percentile {p90:5.2f}")
     for (busy, moving), values in delays.items():
