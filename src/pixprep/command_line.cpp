@@ -1,5 +1,6 @@
 #include "pixprep/command_line.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "pixprep/commands.hpp"
@@ -7,9 +8,9 @@
 namespace pixprep {
 
 const char* const usage_text =
-    "Usage: pixprep bmp INPUT OUTPUT.bmp [--dither] [--fit]\n"
+    "Usage: pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit]\n"
     "       pixprep png CLIP.rvx OUTPUT.png\n"
-    "       pixprep clip INPUT OUTPUT.rvx [--dither]\n"
+    "       pixprep clip INPUT OUTPUT.rvx [--dither=METHOD]\n"
     "       pixprep --help | --version\n"
     "\n"
     "Prepares pictures for pixnab and exports clips, outside the emulated screen.\n"
@@ -21,7 +22,11 @@ const char* const usage_text =
     "  clip   any PNG, JPEG, GIF or BMP to a clip file, if it fits one image block\n"
     "         (at most 65535 bytes: 4 x ceil(width / 8) x height + 6)\n"
     "\n"
-    "  --dither   Floyd-Steinberg error diffusion instead of plain nearest colours\n"
+    "  --dither=METHOD  how colours between the sixteen are shown:\n"
+    "             dbs   the default: direct binary search, each pixel chosen for how the\n"
+    "                   picture looks from a viewing distance\n"
+    "             fs    Floyd-Steinberg error diffusion (--dither alone means this)\n"
+    "             none  each pixel its perceptually nearest colour\n"
     "  --fit      scale to the largest size within 640 x 350 that keeps the look of the\n"
     "             picture on the 4:3 screen (its pixels are 1.371 times taller than wide)\n"
     "\n"
@@ -39,7 +44,7 @@ int usage_error(std::ostream& errors, const std::string& message) {
 
 struct Parsed {
   std::vector<std::string> names;
-  bool dither = false;
+  std::optional<Dithering> dither;
   bool fit = false;
   bool help = false;
   std::string error;
@@ -53,8 +58,12 @@ Parsed parse(std::span<const std::string> arguments, bool fit_allowed) {
       parsed.names.push_back(argument);
     } else if (argument == "--") {
       options_end = true;
-    } else if (argument == "--dither") {
-      parsed.dither = true;
+    } else if (argument == "--dither" || argument == "--dither=fs") {
+      parsed.dither = Dithering::floyd_steinberg;
+    } else if (argument == "--dither=none") {
+      parsed.dither = Dithering::none;
+    } else if (argument == "--dither=dbs") {
+      parsed.dither = Dithering::binary_search;
     } else if (argument == "--fit" && fit_allowed) {
       parsed.fit = true;
     } else if (argument == "--help" || argument == "-h") {
@@ -88,14 +97,14 @@ int run_command_line(std::span<const std::string> arguments, std::ostream& outpu
     return exit_ok;
   }
   if (!parsed.error.empty()) return usage_error(errors, command + ": " + parsed.error);
-  if (command == "png" && parsed.dither) return usage_error(errors, "png: --dither does not apply to a clip");
+  if (command == "png" && parsed.dither.has_value()) return usage_error(errors, "png: --dither does not apply to a clip");
   if (parsed.names.size() != 2)
     return usage_error(errors, command + ": needs an input and an output file name, got " +
                                    std::to_string(parsed.names.size()) + " names");
 
   const std::string& input = parsed.names[0];
   const std::string& output_name = parsed.names[1];
-  const Dithering dithering = parsed.dither ? Dithering::floyd_steinberg : Dithering::none;
+  const Dithering dithering = parsed.dither.value_or(Dithering::binary_search);
   if (command == "bmp")
     return picture_to_bmp(input, output_name, dithering, parsed.fit ? Fitting::fit_screen : Fitting::as_is, errors);
   if (command == "png") return clip_to_png(input, output_name, errors);

@@ -145,11 +145,12 @@ def nearby(colour, by):
 # --- Tests -------------------------------------------------------------------------------
 
 def test_png_to_bmp_gives_display_indexes(work):
-    # Row 0: the sixteen display colours; row 1: each a little off; row 2: in-between colours.
+    # Row 0: the sixteen display colours; row 1: each a little off; row 2: in-between colours,
+    # each to its perceptually nearest colour without dithering.
     rows = [list(DISPLAY), [nearby(c, 25 if i % 2 else -25) for i, c in enumerate(DISPLAY)],
-            [(0x80, 0x40, 0x00), (0xC0, 0xC0, 0xC0), (0x20, 0x20, 0x20)] + [(0, 0, 0)] * 13]
+            [(0x80, 0x40, 0x00), (0xC0, 0xC0, 0xC0), (0x10, 0x10, 0x10), (33, 32, 95)] + [(0, 0, 0)] * 12]
     write_png(f"{work}/in.png", rows)
-    pixprep_ok("bmp", f"{work}/in.png", f"{work}/out.bmp")
+    pixprep_ok("bmp", f"{work}/in.png", f"{work}/out.bmp", "--dither=none")
     fields, table, indexes = read_bmp(f"{work}/out.bmp")
     assert fields["bits"] == 4 and fields["compression"] == 0 and fields["offset"] == 118, fields
     assert fields["height"] == 3 and fields["width"] == 16 and fields["info_size"] == 40, fields
@@ -157,7 +158,8 @@ def test_png_to_bmp_gives_display_indexes(work):
     assert table == DISPLAY, table
     assert indexes[0] == list(range(16)), indexes[0]
     assert indexes[1] == list(range(16)), indexes[1]
-    assert indexes[2][:3] == [3, 8, 0], indexes[2]
+    # A dark orange is brown, silver light grey, near black black, a dark navy blue.
+    assert indexes[2][:4] == [3, 8, 0, 4], indexes[2]
 
 
 def test_fit_and_dither(work):
@@ -293,7 +295,7 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
 
 def test_help(work):
     out, err = pixprep_ok("--help")
-    for text in ("pixprep bmp INPUT OUTPUT.bmp [--dither] [--fit]", "pixprep png CLIP.rvx OUTPUT.png",
+    for text in ("pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit]", "pixprep png CLIP.rvx OUTPUT.png",
                  "pixprep clip INPUT OUTPUT.rvx", "Exit status"):
         assert text in out, text
     assert pixprep_ok("bmp", "--help")[0] == out and not err
