@@ -65,7 +65,7 @@ void Get_XY(std::int16_t* x, std::int16_t* y) {
 }
 
 // 1-based text column and row of 8 x 8 units; the division truncates toward zero, as the
-// original's signed 16-bit division did.
+// PC's signed 16-bit division does, so columns agree with the PC's for any position.
 void Get_T_XY(std::int16_t* Tx, std::int16_t* Ty) {
   std::int16_t x = 0, y = 0;
   Get_XY(&x, &y);

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/expected.hpp"
 #include "pc/video.hpp"
-#include "pixprep/expected.hpp"
 
 namespace pixprep {
 
+using base::Expected;
 using pc::Rgb;
 
 // Pictures larger than this are refused before they are decoded (about 100 MiB as RGB).

@@ -1,9 +1,10 @@
 // rvxview: reads one clip file whole, starts the display's best 16-colour mode, sets the
 // fixed display palette, draws the clip at the top-left corner and waits for a key.
 //
-// Unlike the program it follows, it refuses a clip file it cannot trust before graphics
-// starts (the reader checks every length against the bytes really read), and it reports a
-// graphics start that failed instead of waiting for a key in front of nothing.
+// A clip file it cannot trust is refused before graphics starts (the reader checks every
+// length against the bytes really read), so a damaged file never shows as noise; a graphics
+// start that failed is reported, since waiting for a key in front of nothing would look like
+// success.
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -531,9 +531,11 @@ def main(tests):
             print(f"missing {tool}: install xvfb, xdotool and x11-apps", file=sys.stderr)
             sys.exit(1)
     failures = 0
+    ran = 0
     for test in tests:
         if options.only and options.only not in test.__name__:
             continue
+        ran += 1
         started = time.monotonic()
         session = None
         try:
@@ -552,4 +554,6 @@ def main(tests):
         finally:
             if session:
                 session.close()
-    sys.exit(1 if failures else 0)
+    if not ran:
+        print("no test ran", file=sys.stderr)
+    sys.exit(1 if failures or not ran else 0)
