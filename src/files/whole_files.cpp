@@ -13,21 +13,6 @@ namespace files {
 
 namespace {
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* data = bytes.data();
-  std::size_t count = bytes.size();
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The directory part of a path, with its separator ("" for a bare name).
 std::string directory_of(const std::string& name) {
   const std::size_t slash = name.rfind('/');
@@ -49,6 +34,21 @@ int create_temporary(const std::string& target, std::string& temporary_name) {
 }
 
 }  // namespace
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* data = bytes.data();
+  std::size_t count = bytes.size();
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
   const std::size_t start = into.size();

@@ -17,6 +17,10 @@ namespace files {
 // error, with what did arrive kept.
 bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count);
 
+// Writes every byte to `fd`, going on after interrupted or partial writes; false (errno set)
+// on a write error.
+bool write_all(int fd, std::span<const std::uint8_t> bytes);
+
 // Writes the parts, in order, as the whole new content of `name`. Returns an empty string on
 // success, else the reason as strerror gives it.
 std::string replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts);

@@ -1,23 +1,32 @@
 #pragma once
-// pixprep's three conversions, each from a file name to a file name. Each reports what went
-// wrong as "pixprep: NAME: reason" on `errors` and writes nothing then.
+// pixprep's commands, each from names to names ("-" is standard input or output). Each
+// reports what went wrong as "pixprep: NAME: reason" on `errors` and writes nothing then.
 #include <ostream>
+#include <span>
 #include <string>
 
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/conversion.hpp"
 
 namespace pixprep {
 
 enum ExitStatus : int { exit_ok = 0, exit_failure = 1, exit_usage = 2 };
 
-enum class Fitting { as_is, fit_screen };
+// How `png` writes a clip: its exact pixels, or at the 4:3 look of the 640 x 350 screen.
+enum class PngShape { exact_pixels, screen_aspect };
 
 // Any picture to the 4-bit bitmap pixnab draws, in display palette order.
-int picture_to_bmp(const std::string& input, const std::string& output, Dithering dithering, Fitting fitting,
+int picture_to_bmp(const std::string& input, const std::string& output, const ConversionOptions& options,
                    std::ostream& errors);
+// Each picture to DIRECTORY/NAME.bmp, NAME its file name without the extension. A failure
+// of one is reported and the others still go on; exit_ok only if every one was written.
+int pictures_to_directory(std::span<const std::string> inputs, const std::string& directory,
+                          const ConversionOptions& options, std::ostream& errors);
 // A clip file to a PNG in the display colours.
-int clip_to_png(const std::string& input, const std::string& output, std::ostream& errors);
-// Any picture to a clip file, if it fits one block.
-int picture_to_clip(const std::string& input, const std::string& output, Dithering dithering, std::ostream& errors);
+int clip_to_png(const std::string& input, const std::string& output, PngShape shape, std::ostream& errors);
+// Any picture to a clip file, if it fits one block. The options' fitting is not used.
+int picture_to_clip(const std::string& input, const std::string& output, const ConversionOptions& options,
+                    std::ostream& errors);
+// A clip's facts on `output`, one per line, for scripts.
+int clip_info(const std::string& input, std::ostream& output, std::ostream& errors);
 
 }  // namespace pixprep

@@ -50,6 +50,11 @@ Size fit_to_screen(Size picture) {
   return Size{rounded_quotient(w * 480, h), screen_height};
 }
 
+Size shrink_to_screen(Size picture) {
+  if (picture.width > screen_width || picture.height > 480) return fit_to_screen(picture);
+  return Size{picture.width, rounded_quotient(std::uint64_t{picture.height} * 35, 48)};
+}
+
 RgbImage resample(const RgbImage& image, Size size) {
   const auto across = coverage(image.width, size.width);
   const auto down = coverage(image.height, size.height);

@@ -9,6 +9,7 @@
 
 namespace pixprep {
 
+using base::Error;
 using base::Expected;
 using pc::Rgb;
 

@@ -197,6 +197,13 @@ def test_clip_to_png_to_clip_keeps_the_block(work):
     assert len(again) == len(original)
     assert again[:-2] == original[:-2], "the block bytes differ"
     assert again[-2:] == b"\0\0", again[-2:]
+    # The same through a pipe: clip on standard input, PNG on standard output, into clip again.
+    png = subprocess.run([os.path.join(BUILD, "pixprep"), "png", "-", "-"], input=original, capture_output=True,
+                         check=True).stdout
+    assert png == open(f"{work}/a.png", "rb").read(), "the PNG on standard output differs from the file"
+    piped = subprocess.run([os.path.join(BUILD, "pixprep"), "clip", "-", "-"], input=png, capture_output=True,
+                           check=True).stdout
+    assert piped == again, "the clip on standard output differs from the file"
 
 
 def test_common_tools_bitmaps_are_remapped_through_their_colour_tables(work):
@@ -217,6 +224,43 @@ def test_common_tools_bitmaps_are_remapped_through_their_colour_tables(work):
         _, fixed_table, fixed = read_bmp(f"{work}/{tool}-fixed.bmp")
         assert [i for row in fixed for i in row] == order, (tool, fixed)
         assert fixed_table == DISPLAY
+
+
+def test_out_dir_converts_each_and_names_each_failure(work):
+    os.mkdir(f"{work}/out")
+    write_png(f"{work}/red.png", [[DISPLAY[1]] * 4] * 3)
+    write_png(f"{work}/dark navy.png", [[(33, 32, 95)] * 2])
+    with open(f"{work}/broken.png", "wb") as f:
+        f.write(b"not a picture")
+    os.mkdir(f"{work}/other")
+    write_png(f"{work}/other/red.png", [[DISPLAY[2]]])
+    status, out, err = pixprep("bmp", "--out-dir", f"{work}/out", "--dither=none", f"{work}/red.png",
+                               f"{work}/broken.png", f"{work}/none.png", f"{work}/dark navy.png",
+                               f"{work}/other/red.png")
+    assert status == 1 and not out, (status, out)
+    assert sorted(os.listdir(f"{work}/out")) == ["dark navy.bmp", "red.bmp"], os.listdir(f"{work}/out")
+    assert read_bmp(f"{work}/out/red.bmp")[2] == [[1] * 4] * 3
+    assert read_bmp(f"{work}/out/dark navy.bmp")[2] == [[4, 4]]
+    lines = err.splitlines()
+    assert len(lines) == 3, err
+    assert lines[0].startswith(f"pixprep: {work}/broken.png: not a picture"), err
+    assert lines[1] == f"pixprep: {work}/none.png: No such file or directory", err
+    assert lines[2].startswith(f"pixprep: {work}/other/red.png: not converted: {work}/out/red.bmp is already"), err
+    # All well: status 0, and standard input and output in a pipe give the same bitmap.
+    status, _, err = pixprep("bmp", "--out-dir", f"{work}/out/", f"{work}/red.png")
+    assert status == 0 and not err, err
+    piped = subprocess.run([os.path.join(BUILD, "pixprep"), "bmp", "-", "-", "--dither=none"],
+                           input=open(f"{work}/red.png", "rb").read(), capture_output=True, check=True).stdout
+    assert piped == open(f"{work}/out/red.bmp", "rb").read()
+    # A bitmap is never written to a terminal (a pseudo-terminal stands in for one).
+    leader, follower = os.openpty()
+    try:
+        result = subprocess.run([os.path.join(BUILD, "pixprep"), "bmp", f"{work}/red.png", "-"], stdout=follower,
+                                stderr=subprocess.PIPE, text=True, timeout=60)
+    finally:
+        os.close(follower)
+        os.close(leader)
+    assert result.returncode == 1 and "standard output is a terminal" in result.stderr, result.stderr
 
 
 def listing(directory):
@@ -269,8 +313,20 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["bmp", f"{bad}/good.png"], 2, "needs an input and an output file name"),
         (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "extra"], 2, "got 3 names"),
         (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--sharpen"], 2, "unknown option '--sharpen'"),
-        (["clip", f"{bad}/good.png", f"{bad}/o.rvx", "--fit"], 2, "unknown option '--fit'"),
+        (["clip", f"{bad}/good.png", f"{bad}/o.rvx", "--fit"], 2, "--fit is for bmp only"),
         (["png", f"{bad}/a.rvx", f"{bad}/o.png", "--dither"], 2, "--dither does not apply"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--dither=riemersma"], 2, "unknown dithering method 'riemersma'"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--fit=grow"], 2, "unknown --fit choice 'grow'"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--background", "purple"], 2, "unknown colour 'purple'"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--background=16"], 2, "unknown colour '16'"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--background"], 2, "--background needs a value"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--aspect"], 2, "--aspect is for png only"),
+        (["bmp", "--out-dir", bad, "-"], 2, "an input cannot be standard input"),
+        (["bmp", "--out-dir", bad], 2, "--out-dir needs at least one input"),
+        (["bmp", "--out-dir", f"{bad}/none", f"{bad}/good.png"], 1, f"pixprep: {bad}/none: No such file"),
+        (["bmp", "--out-dir", f"{bad}/good.png", f"{bad}/good.png"], 1, f"pixprep: {bad}/good.png: Not a directory"),
+        (["info", f"{bad}/zero.rvx"], 1, f"pixprep: {bad}/zero.rvx: its length field is 0"),
+        (["info", f"{bad}/zero.rvx", f"{bad}/o.txt"], 2, "info: needs one clip file name, got 2 names"),
     ]
     failures = []
     for args, status, text in cases:
@@ -295,8 +351,9 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
 
 def test_help(work):
     out, err = pixprep_ok("--help")
-    for text in ("pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit]", "pixprep png CLIP.rvx OUTPUT.png",
-                 "pixprep clip INPUT OUTPUT.rvx", "Exit status"):
+    for text in ("pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit[=shrink]] [--background COLOUR]",
+                 "pixprep bmp --out-dir DIR INPUT...", "pixprep png CLIP.rvx OUTPUT.png [--aspect]",
+                 "pixprep clip INPUT OUTPUT.rvx", "pixprep info CLIP.rvx", "Exit status"):
         assert text in out, text
     assert pixprep_ok("bmp", "--help")[0] == out and not err
 
@@ -336,7 +393,8 @@ def test_installed_tree(work):
 
 TESTS = [test_png_to_bmp_gives_display_indexes, test_fit_and_dither, test_clip_to_png_to_clip_keeps_the_block,
          test_common_tools_bitmaps_are_remapped_through_their_colour_tables,
-         test_bad_inputs_give_messages_statuses_and_no_output, test_help, test_installed_tree]
+         test_out_dir_converts_each_and_names_each_failure, test_bad_inputs_give_messages_statuses_and_no_output,
+         test_help, test_installed_tree]
 
 
 def main():

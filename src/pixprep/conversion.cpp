@@ -1,0 +1,50 @@
+#include "pixprep/conversion.hpp"
+
+#include <optional>
+
+#include "pixprep/bmp_writer.hpp"
+#include "pixprep/display_colours.hpp"
+#include "pixprep/fit.hpp"
+#include "pixprep/picture_decoder.hpp"
+
+namespace pixprep {
+
+namespace {
+
+std::optional<Size> target_size(Fitting fitting, Size picture) {
+  switch (fitting) {
+    case Fitting::as_is: return std::nullopt;
+    case Fitting::fit_screen: return fit_to_screen(picture);
+    case Fitting::shrink_to_screen: return shrink_to_screen(picture);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A palette picture that is neither scaled nor dithered goes through its colour table, so
+// each of its colours maps once, exactly when it is one of the display colours; otherwise its
+// colours go the true-colour way.
+Expected<IndexedImage> convert_picture(std::span<const std::uint8_t> file, const ConversionOptions& options) {
+  Expected<Picture> decoded = decode_picture(file, display_colours()[options.background & 0x0F]);
+  if (!decoded.ok()) return decoded.failed();
+  Picture& picture = decoded.value();
+  if (auto* indexed = std::get_if<IndexedImage>(&picture)) {
+    if (options.dithering == Dithering::none && options.fitting == Fitting::as_is) return remap_to_display(*indexed);
+    picture = expand(*indexed);
+  }
+  RgbImage& rgb = std::get<RgbImage>(picture);
+  if (const auto size = target_size(options.fitting, Size{rgb.width, rgb.height});
+      size && *size != Size{rgb.width, rgb.height})
+    rgb = resample(rgb, *size);
+  return map_to_display(rgb, options.dithering);
+}
+
+Expected<std::vector<std::uint8_t>> convert_to_bmp(std::span<const std::uint8_t> file,
+                                                   const ConversionOptions& options) {
+  Expected<IndexedImage> picture = convert_picture(file, options);
+  if (!picture.ok()) return picture.failed();
+  return encode_bmp(picture.value());
+}
+
+}  // namespace pixprep
