@@ -224,6 +224,14 @@ def test_common_tools_bitmaps_are_remapped_through_their_colour_tables(work):
         _, fixed_table, fixed = read_bmp(f"{work}/{tool}-fixed.bmp")
         assert [i for row in fixed for i in row] == order, (tool, fixed)
         assert fixed_table == DISPLAY
+    # ImageMagick's run-length compressed palette bitmap: 8 bits a pixel, RLE8.
+    subprocess.run(["/usr/bin/convert", f"{work}/p.ppm", "-colors", "16", "-compress", "RLE", f"BMP:{work}/magick-rle.bmp"],
+                   check=True)
+    with open(f"{work}/magick-rle.bmp", "rb") as f:
+        header = f.read(34)
+    assert struct.unpack("<HI", header[28:34]) == (8, 1), "ImageMagick wrote no RLE8 bitmap"
+    pixprep_ok("bmp", f"{work}/magick-rle.bmp", f"{work}/magick-rle-fixed.bmp")
+    assert [i for row in read_bmp(f"{work}/magick-rle-fixed.bmp")[2] for i in row] == order
 
 
 def test_out_dir_converts_each_and_names_each_failure(work):
