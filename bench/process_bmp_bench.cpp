@@ -63,7 +63,7 @@ void DrawingPass640x350(benchmark::State& state) {
   std::int16_t mode = graphics_mode_vga_medium;
   initgraph(&driver, &mode, "");
 
-  pixnab::InputFile file(path.c_str());
+  pixnab::InputFile file = std::move(pixnab::InputFile::open(path.c_str()).value());
   std::uint8_t header_bytes[bmp_header_bytes];
   file.read(header_bytes);
   const BITMAPFILEHEADER header = parse_bmp_header(header_bytes);

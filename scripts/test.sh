@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds and runs every test: the ordinary build, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (leak detection included), then the
-# fuzz targets for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer (leak detection included), then the web
+# page in headless Chromium, then the fuzz targets for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -34,6 +34,10 @@ cmake --build build-sanitize -j"$jobs"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_suite build-sanitize
 )
+
+# The web page: built with emscripten, then tested in headless Chromium.
+scripts/web.sh
+tests/web/run.sh
 
 # Fuzz every reader for a bounded time: about a minute each, less on a small machine.
 if [ "$jobs" -le 2 ]; then : "${FUZZ_SECONDS:=30}"; fi

@@ -30,6 +30,10 @@ class [[nodiscard]] Expected {
     assert(ok());
     return std::get<T>(state_);
   }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
   const std::string& error() const {
     assert(!ok());
     return std::get<Error>(state_).reason;

@@ -35,22 +35,22 @@ int create_temporary(const std::string& target, std::string& temporary_name) {
 
 }  // namespace
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+base::Expected<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* data = bytes.data();
   std::size_t count = bytes.size();
   while (count > 0) {
     const ssize_t n = ::write(fd, data, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return base::Error{std::strerror(errno)};
     }
     data += n;
     count -= static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
 }
 
-bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
+base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
   const std::size_t start = into.size();
   into.resize(start + count);
   std::size_t got = 0;
@@ -58,28 +58,50 @@ bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
     const ssize_t n = ::read(fd, into.data() + start + got, count - got);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       into.resize(start + got);
-      return false;
+      return base::Error{std::strerror(error)};
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   into.resize(start + got);
-  return true;
+  return {};
 }
 
-std::string replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
-  if (name.empty() || name.back() == '/') return std::strerror(EISDIR);
+base::Expected<std::vector<std::uint8_t>> read_all(int fd, std::size_t max_bytes) {
+  std::vector<std::uint8_t> bytes;
+  constexpr std::size_t chunk_bytes = 65536;
+  for (;;) {
+    const std::size_t before = bytes.size();
+    if (const auto read = read_up_to(fd, bytes, chunk_bytes); !read.ok()) return read.failed();
+    if (bytes.size() > max_bytes)
+      return base::Error{"the file is larger than " + std::to_string(max_bytes >> 20) + " MiB"};
+    if (bytes.size() - before < chunk_bytes) return bytes;
+  }
+}
+
+base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept) {
+  base::Expected<OpenFile> file = open_for_reading(name, accept);
+  if (!file.ok()) return file.failed();
+  return read_all(file.value().descriptor.get(), max_bytes);
+}
+
+base::Expected<void> replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
+  if (name.empty() || name.back() == '/') return base::Error{std::strerror(EISDIR)};
   std::string temporary_name;
   FileDescriptor file(create_temporary(name, temporary_name));
-  if (!file.valid()) return std::strerror(errno);
+  if (!file.valid()) return base::Error{std::strerror(errno)};
   auto abandon = [&](int error) {
     ::unlink(temporary_name.c_str());
-    return std::string(std::strerror(error));
+    return base::Error{std::strerror(error)};
   };
 
   for (const auto& part : parts) {
-    if (!write_all(file.get(), part)) return abandon(errno);
+    if (const auto written = write_all(file.get(), part); !written.ok()) {
+      ::unlink(temporary_name.c_str());
+      return written.failed();
+    }
   }
   if (::fsync(file.get()) != 0) return abandon(errno);
   if (!file.close()) return abandon(errno);

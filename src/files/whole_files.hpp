@@ -11,18 +11,28 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.hpp"
+#include "files/open_for_reading.hpp"
+
 namespace files {
 
-// Reads until `count` more bytes are in `into` or the file ends; false (errno set) on a read
-// error, with what did arrive kept.
-bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count);
+// Reads until `count` more bytes are in `into` or the file ends; on a read error the reason as
+// strerror gives it, with what did arrive kept.
+base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count);
 
-// Writes every byte to `fd`, going on after interrupted or partial writes; false (errno set)
-// on a write error.
-bool write_all(int fd, std::span<const std::uint8_t> bytes);
+// Writes every byte to `fd`, going on after interrupted or partial writes; on a write error
+// the reason as strerror gives it.
+base::Expected<void> write_all(int fd, std::span<const std::uint8_t> bytes);
 
-// Writes the parts, in order, as the whole new content of `name`. Returns an empty string on
-// success, else the reason as strerror gives it.
-std::string replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts);
+// Everything left to read from `fd` (a file, pipe or terminal), refused once it passes
+// `max_bytes`.
+base::Expected<std::vector<std::uint8_t>> read_all(int fd, std::size_t max_bytes);
+
+// The whole content of `name`, refused once it passes `max_bytes`.
+base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept);
+
+// Writes the parts, in order, as the whole new content of `name`; on failure the reason as
+// strerror gives it.
+base::Expected<void> replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts);
 
 }  // namespace files

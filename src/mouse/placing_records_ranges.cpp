@@ -6,7 +6,6 @@
 #include "pc/registers.hpp"
 
 namespace {
-constexpr int mouse_interrupt = 0x33;
 
 std::uint16_t as_word(std::int16_t value) { return static_cast<std::uint16_t>(value); }
 

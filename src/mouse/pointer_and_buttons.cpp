@@ -5,7 +5,6 @@
 #include "pc/registers.hpp"
 
 namespace {
-constexpr int mouse_interrupt = 0x33;
 
 // The button state word of service 3: bit 0 left, bit 1 right, bit 2 middle.
 std::uint16_t button_state() {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/host.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {
@@ -19,7 +18,7 @@ namespace {
 std::string pending_line;
 std::size_t pending_at = 0;
 
-bool in_window() { return machine_installed() && machine().host().window_open(); }
+bool in_window() { return machine_installed() && machine().window_open(); }
 
 void window_write(std::string_view text) { machine().video.text().write(text); }
 

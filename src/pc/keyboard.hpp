@@ -7,6 +7,9 @@
 
 namespace pc {
 
+// The character code of a key word (its low byte; 0 or E0h for keys without a character).
+constexpr std::uint8_t character_code(std::uint16_t key) { return static_cast<std::uint8_t>(key & 0xFF); }
+
 inline constexpr std::uint16_t key_escape = 0x011B;
 inline constexpr std::uint16_t key_enter = 0x1C0D;
 inline constexpr std::uint16_t key_backspace = 0x0E08;

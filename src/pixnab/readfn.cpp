@@ -37,19 +37,19 @@ void readfn(std::uint32_t size, std::span<const std::uint8_t> bitmap) {
 
   // The writer writes beside the target and renames only when every byte is out, so a
   // failed save leaves no partial file and any existing clip untouched.
-  const std::string error = clip::write_clip_file(filename, size, bitmap);
-  if (error.empty()) {
+  const base::Expected<void> written = clip::write_clip_file(filename, size, bitmap);
+  if (written.ok()) {
     pc::dos_printf("\n\nFile Information\n\n");
     pc::dos_printf("File Name : %s\n", filename.c_str());
     pc::dos_printf("File size : %lu\n", static_cast<unsigned long>(size + 4));
     pc::dos_printf("Resolution : ");
-    if (graphmode == 1) {
+    if (graphmode == graphics_mode_vga_medium) {
       pc::dos_printf("640x350\n\n");
-    } else if (graphmode == 2) {
+    } else if (graphmode == graphics_mode_vga_high) {
       pc::dos_printf("640x480\n\n");
     }
   } else {
-    pc::dos_printf("\n\nCannot write %s: %s\n\n", filename.c_str(), error.c_str());
+    pc::dos_printf("\n\nCannot write %s: %s\n\n", filename.c_str(), written.error().c_str());
   }
 
   pc::dos_printf("press any key to continue");

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <string>
 
+#include "base/byte_writer.hpp"
 #include "graphics/image_block.hpp"
 #include "graphics/plane_rows.hpp"
 #include "pixprep/colour_mapping.hpp"
@@ -28,10 +29,9 @@ Expected<std::vector<std::uint8_t>> pack_clip(const IndexedImage& picture) {
                                     " bytes, more than the limit of " + std::to_string(image_block::max_length));
 
   Bytes clip(length, 0);
-  clip[0] = static_cast<std::uint8_t>(picture.width - 1);
-  clip[1] = static_cast<std::uint8_t>((picture.width - 1) >> 8);
-  clip[2] = static_cast<std::uint8_t>(picture.height - 1);
-  clip[3] = static_cast<std::uint8_t>((picture.height - 1) >> 8);
+  const auto header = std::span(clip).first<image_block::header_bytes>();
+  base::store_little_endian<std::uint16_t>(header.first<2>(), static_cast<std::uint16_t>(picture.width - 1));
+  base::store_little_endian<std::uint16_t>(header.last<2>(), static_cast<std::uint16_t>(picture.height - 1));
   const std::size_t plane_row_bytes = image_block::plane_row_bytes(picture.width);
   const std::size_t row_bytes = image_block::row_bytes(picture.width);
   for (std::uint32_t y = 0; y < picture.height; ++y)
@@ -42,7 +42,7 @@ Expected<std::vector<std::uint8_t>> pack_clip(const IndexedImage& picture) {
 
 IndexedImage unpack_clip(std::span<const std::uint8_t> clip) {
   const auto geometry = image_block::read_header(clip);
-  assert(geometry && geometry->block_bytes() <= clip.size());
+  assert(geometry.ok() && geometry->block_bytes() <= clip.size());
   std::vector<std::uint8_t> indexes(std::size_t{geometry->width} * geometry->height);
   const std::size_t plane_row_bytes = geometry->plane_row_bytes();
   const std::size_t row_bytes = image_block::row_bytes(geometry->width);

@@ -32,10 +32,11 @@ Expected<IndexedImage> load_picture(const std::string& input, const ConversionOp
   return convert_picture(bytes.value(), options);
 }
 
-clip::ReadResult load_clip(const std::string& input) {
+// The block and its trailing bytes, from a clip file or standard input.
+Expected<std::vector<std::uint8_t>> load_clip(const std::string& input) {
   if (!is_standard_stream(input)) return clip::read_clip_file(input);
   Expected<std::vector<std::uint8_t>> bytes = read_input(input);
-  if (!bytes.ok()) return clip::ReadResult{{}, bytes.error()};
+  if (!bytes.ok()) return bytes.failed();
   return clip::parse_clip(bytes.value());
 }
 
@@ -98,9 +99,9 @@ int pictures_to_directory(std::span<const std::string> inputs, const std::string
 }
 
 int clip_to_png(const std::string& input, const std::string& output, PngShape shape, std::ostream& errors) {
-  const clip::ReadResult clip = load_clip(input);
-  if (!clip.ok()) return fail(errors, input_label(input), clip.error);
-  const IndexedImage pixels = unpack_clip(clip.block);
+  const Expected<std::vector<std::uint8_t>> clip = load_clip(input);
+  if (!clip.ok()) return fail(errors, input_label(input), clip.error());
+  const IndexedImage pixels = unpack_clip(clip.value());
   const std::vector<std::uint8_t> png =
       shape == PngShape::exact_pixels ? encode_png(pixels) : encode_png(at_screen_aspect(pixels));
   if (png.empty()) return fail(errors, output_label(output), "the PNG encoder failed");
@@ -119,9 +120,9 @@ int picture_to_clip(const std::string& input, const std::string& output, const C
   if (!clip.ok()) return fail(errors, input_label(input), clip.error());
   const std::vector<std::uint8_t>& block = clip.value();
   if (!is_standard_stream(output)) {
-    if (const std::string error = clip::write_clip_file(output, static_cast<std::uint32_t>(block.size()), block);
-        !error.empty())
-      return fail(errors, output, error);
+    if (const auto written = clip::write_clip_file(output, static_cast<std::uint32_t>(block.size()), block);
+        !written.ok())
+      return fail(errors, output, written.error());
     return exit_ok;
   }
   base::ByteWriter file(4 + block.size());
@@ -132,9 +133,9 @@ int picture_to_clip(const std::string& input, const std::string& output, const C
 }
 
 int clip_info(const std::string& input, std::ostream& output, std::ostream& errors) {
-  const clip::ReadResult clip = load_clip(input);
-  if (!clip.ok()) return fail(errors, input_label(input), clip.error);
-  output << describe_clip(clip.block);
+  const Expected<std::vector<std::uint8_t>> clip = load_clip(input);
+  if (!clip.ok()) return fail(errors, input_label(input), clip.error());
+  output << describe_clip(clip.value());
   return exit_ok;
 }
 

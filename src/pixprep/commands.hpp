@@ -5,11 +5,14 @@
 #include <span>
 #include <string>
 
+#include "base/exit_status.hpp"
 #include "pixprep/conversion.hpp"
 
 namespace pixprep {
 
-enum ExitStatus : int { exit_ok = 0, exit_failure = 1, exit_usage = 2 };
+using base::exit_failure;
+using base::exit_ok;
+using base::exit_usage;
 
 // How `png` writes a clip: its exact pixels, or at the 4:3 look of the 640 x 350 screen.
 enum class PngShape { exact_pixels, screen_aspect };

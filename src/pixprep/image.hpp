@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ega_colours.hpp"
 #include "base/expected.hpp"
-#include "pc/video.hpp"
 
 namespace pixprep {
 
 using base::Error;
 using base::Expected;
-using pc::Rgb;
+using ega::Rgb;
 
 // Pictures larger than this are refused before they are decoded (about 100 MiB as RGB).
 inline constexpr std::uint64_t max_pixels = std::uint64_t{1} << 25;

@@ -1,6 +1,6 @@
 #pragma once
 // Inputs and outputs by the names on the command line, where "-" means standard input or
-// standard output, so that pixprep fits in a pipe. Files go through whole_file.hpp (never
+// standard output, so that pixprep fits in a pipe. Files go through files/whole_files.hpp (never
 // left half written); standard output gets the bytes only once they are all made.
 #include <cstdint>
 #include <span>
@@ -10,6 +10,9 @@
 #include "pixprep/image.hpp"
 
 namespace pixprep {
+
+// Inputs over this are refused before they are decoded.
+inline constexpr std::size_t max_input_bytes = std::size_t{256} << 20;
 
 inline bool is_standard_stream(const std::string& name) { return name == "-"; }
 

@@ -15,9 +15,9 @@ Typical use:
         assert app.wait_exit() == 0
 
     if __name__ == "__main__":
-        main([test_something])
+        main()
 
-Each test function gets a fresh Session (one Xvfb, shared by the test's applications); the
+main() finds the script's test_* functions itself. Each gets a fresh Session (one Xvfb, shared by the test's applications); the
 Session kills every application and the server when the test ends, whatever happened.
 Python 3 standard library only; the X tools come from xvfb, xdotool and x11-apps.
 """
@@ -518,18 +518,34 @@ def check(condition, message):
         raise E2EError(message)
 
 
-def main(tests):
-    """Runs each test function with a fresh Session; exit status 0 only if all pass."""
+def _script_tests():
+    """The test_* functions the running script defines, in the order it defines them."""
+    script = sys.modules["__main__"]
+    tests = [value for name, value in vars(script).items()
+             if name.startswith("test_") and callable(value) and getattr(value, "__module__", None) == "__main__"]
+    return sorted(tests, key=lambda test: test.__code__.co_firstlineno)
+
+
+def main(fixture=None):
+    """Runs every test_* function of the script; exit status 0 only if all pass.
+
+    Each test gets a fresh Session, or, where the script gives `fixture`, what fixture(build_dir)
+    yields as a context manager (for tests that start no window and need no X server)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("-k", dest="only", help="run only tests whose name contains this")
     options = parser.parse_args()
     # A test runner's timeout sends SIGTERM: unwind, so every finally stops its processes.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    for tool in ("Xvfb", "xdotool", "xwd"):
-        if not shutil.which(tool):
-            print(f"missing {tool}: install xvfb, xdotool and x11-apps", file=sys.stderr)
-            sys.exit(1)
+    if fixture is None:
+        for tool in ("Xvfb", "xdotool", "xwd"):
+            if not shutil.which(tool):
+                print(f"missing {tool}: install xvfb, xdotool and x11-apps", file=sys.stderr)
+                sys.exit(1)
+    tests = _script_tests()
+    if not tests:
+        print("no test_* functions found", file=sys.stderr)
+        sys.exit(1)
     failures = 0
     ran = 0
     for test in tests:
@@ -539,8 +555,12 @@ def main(tests):
         started = time.monotonic()
         session = None
         try:
-            session = Session(options.build_dir)
-            test(session)
+            if fixture is None:
+                session = Session(options.build_dir)
+                test(session)
+            else:
+                with fixture(options.build_dir) as given:
+                    test(given)
             print(f"PASS {test.__name__} ({time.monotonic() - started:.2f} s)", flush=True)
         except Skipped as reason:
             print(f"SKIP {test.__name__}: {reason}", flush=True)

@@ -102,4 +102,4 @@ def test_bitmap_written_by_netpbm(session):
 
 
 if __name__ == "__main__":
-    main([test_the_whole_dialogue_typed, test_bitmap_written_by_netpbm])
+    main()

@@ -279,4 +279,4 @@ def test_accepted_files_open_their_window(session):
 
 
 if __name__ == "__main__":
-    main([test_refused_files, test_accepted_files_open_their_window])
+    main()

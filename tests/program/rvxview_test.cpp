@@ -2,6 +2,7 @@
 // shown pixel for pixel in the fixed display palette, the key that ends the wait, a window
 // closed while waiting, and a machine without a display.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -160,9 +161,12 @@ TEST_F(ViewerTest, UntrustworthyFilesAreRefusedBeforeGraphics) {
   }
 
   fs::create_directory(path("folder.rvx"));
+  // A named pipe with no writer is refused at once, as the converter refuses one, not waited on.
+  ASSERT_EQ(::mkfifo(path("pipe.rvx").c_str(), 0600), 0);
   const std::pair<std::string, std::string> unopenable[] = {
       {path("missing.rvx"), "No such file or directory"},
       {path("folder.rvx"), "Is a directory"},
+      {path("pipe.rvx"), "not a regular file"},
   };
   for (const auto& [name, reason] : unopenable) {
     pc::HeadlessHost host;
@@ -213,7 +217,7 @@ TEST_F(ViewerTest, ShowsTheClipAtTheTopLeftInTheFixedPalette) {
         for (int x = 0; x < 640; ++x) {
           const bool inside = c.drawn && x < c.width && y < c.height;
           const std::uint8_t expected = inside ? c.pixel(x, y) : 0;
-          const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[expected]));
+          const ega::Rgb rgb = ega::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[expected]));
           const std::uint32_t expected_rgb = (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
           if (m.video.pixel(x, y) != expected || frame.at(x, y) != expected_rgb) {
             if (++wrong <= 5)
@@ -301,7 +305,7 @@ TEST_F(ViewerTest, ShowsTheSampleClipAsTheSamplePictureHasIt) {
   constexpr std::size_t stride = 320;
   ASSERT_EQ(bmp.size(), offset + stride * 350);
   for (int i = 0; i < 16; ++i) {
-    const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[i]));
+    const ega::Rgb rgb = ega::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[i]));
     EXPECT_EQ(bmp[54 + 4 * i], rgb.b) << "colour " << i;
     EXPECT_EQ(bmp[54 + 4 * i + 1], rgb.g) << "colour " << i;
     EXPECT_EQ(bmp[54 + 4 * i + 2], rgb.r) << "colour " << i;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/byte_reader.hpp"
 #include "graphics/clip_file.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
@@ -29,8 +30,13 @@ namespace {
 // something to do, few enough that a program stuck in a polling loop ends quickly.
 constexpr std::uint64_t idle_poll_limit = 20'000;
 
-std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (std::uint32_t{b[at + 1]} << 8); }
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+// A little-endian field at a known offset; every caller has made sure the bytes reach it.
+template <std::unsigned_integral T>
+std::uint32_t field_at(std::span<const std::uint8_t> b, std::size_t at) {
+  return base::ByteReader(b.subspan(at)).read<T>().value();
+}
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return field_at<std::uint16_t>(b, at); }
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return field_at<std::uint32_t>(b, at); }
 
 // The input as a file of its own, removed again when the run is over.
 class TemporaryFile {
@@ -131,12 +137,12 @@ bool sound_clip(std::span<const std::uint8_t> file) {
 
 std::string run_clip(std::span<const std::uint8_t> file_bytes) {
   const bool sound = sound_clip(file_bytes);
-  const clip::ReadResult parsed = clip::parse_clip(file_bytes);
+  const base::Expected<std::vector<std::uint8_t>> parsed = clip::parse_clip(file_bytes);
   if (parsed.ok() != sound)
-    return sound ? "parse_clip refused a sound clip: " + parsed.error : "parse_clip accepted a clip it should refuse";
+    return sound ? "parse_clip refused a sound clip: " + parsed.error() : "parse_clip accepted a clip it should refuse";
   if (sound) {
     const std::size_t length = le32(file_bytes, 0);
-    if (parsed.block.size() != length || !std::equal(parsed.block.begin(), parsed.block.end(), file_bytes.begin() + 4))
+    if (parsed->size() != length || !std::equal(parsed->begin(), parsed->end(), file_bytes.begin() + 4))
       return "parse_clip gave other bytes than the L bytes behind the length";
   }
 
@@ -256,8 +262,8 @@ std::string run_putimage(std::span<const std::uint8_t> bytes) {
   std::copy_n(bytes.begin(), std::min(bytes.size(), putimage_prefix_bytes), prefix);
   const auto block = bytes.size() > putimage_prefix_bytes ? bytes.subspan(putimage_prefix_bytes)
                                                           : std::span<const std::uint8_t>{};
-  const auto left = static_cast<std::int16_t>(prefix[0] | (prefix[1] << 8));
-  const auto top = static_cast<std::int16_t>(prefix[2] | (prefix[3] << 8));
+  const auto left = static_cast<std::int16_t>(le16(prefix, 0));
+  const auto top = static_cast<std::int16_t>(le16(prefix, 2));
   const std::int16_t op = static_cast<std::int8_t>(prefix[4]);
   const std::uint8_t setup = prefix[5];
 

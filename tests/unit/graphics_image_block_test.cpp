@@ -290,10 +290,10 @@ TEST(ImageBlockGeometry, HeaderAndSizes) {
   EXPECT_EQ(image_block::block_bytes(65536, 65536), 4u + 4u * 8192u * 65536u);
   const std::uint8_t header[] = {0x09, 0x00, 0x01, 0x00};
   const auto geometry = image_block::read_header(header);
-  ASSERT_TRUE(geometry.has_value());
+  ASSERT_TRUE(geometry.ok());
   EXPECT_EQ(geometry->width, 10u);
   EXPECT_EQ(geometry->height, 2u);
-  EXPECT_FALSE(image_block::read_header(std::span(header, 3)).has_value());
+  EXPECT_FALSE(image_block::read_header(std::span(header, 3)).ok());
   const std::uint8_t largest[] = {0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(image_block::read_header(largest)->width, 65536u);
 }
