@@ -27,10 +27,6 @@ std::string decoder_reason() {
   return reason;
 }
 
-std::uint8_t over(std::uint8_t channel, std::uint8_t behind, std::uint8_t alpha) {
-  return static_cast<std::uint8_t>((channel * alpha + behind * (255 - alpha) + 127) / 255);
-}
-
 }  // namespace
 
 Expected<Picture> decode_picture(std::span<const std::uint8_t> file, Rgb background) {
@@ -59,7 +55,7 @@ Expected<Picture> decode_picture(std::span<const std::uint8_t> file, Rgb backgro
   image.pixels.resize(std::size_t{image.width} * image.height);
   const stbi_uc* p = pixels.get();
   for (Rgb& out : image.pixels) {
-    out = Rgb{over(p[0], background.r, p[3]), over(p[1], background.g, p[3]), over(p[2], background.b, p[3])};
+    out = laid_over(p[0], p[1], p[2], p[3], background);
     p += rgba;
   }
   return Picture(std::move(image));

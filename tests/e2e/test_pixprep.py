@@ -273,6 +273,66 @@ def test_out_dir_converts_each_and_names_each_failure(work):
     assert result.returncode == 1 and "standard output is a terminal" in result.stderr, result.stderr
 
 
+def big_png(path, width, height):
+    """An 8-bit RGB PNG of bands of colour, compressed a row at a time (it is never whole here)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    bands = [b"\0" + bytes(c for x in range(width) for c in (x * 255 // width, g, b)) for g, b in ((60, 200), (200, 30))]
+    compressor, parts = zlib.compressobj(1), []
+    for y in range(height):
+        parts.append(compressor.compress(bands[y * 4 // height % 2]))
+    parts.append(compressor.flush())
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", b"".join(parts)) + chunk(b"IEND", b""))
+
+
+def big_jpeg(path, width, height):
+    """A JPEG of a smooth gradient, made by netpbm's pnmtojpeg from rows sent to it one by one."""
+    with open(path, "wb") as out:
+        encoder = subprocess.Popen(["pnmtojpeg"], stdin=subprocess.PIPE, stdout=out)
+        encoder.stdin.write(b"P6\n%d %d\n255\n" % (width, height))
+        for y in range(height):
+            encoder.stdin.write(bytes(c for x in range(0, width, 8) for c in (x * 255 // width, y * 255 // height, 100)) * 8)
+        encoder.stdin.close()
+        assert encoder.wait() == 0
+
+
+def pixprep_peak(*args):
+    """pixprep's status, standard error and peak resident memory in MiB."""
+    process = subprocess.Popen([os.path.join(BUILD, "pixprep"), *args], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+    err = process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return process.returncode, err, usage.ru_maxrss / 1024
+
+
+def test_pictures_over_the_limit_are_scaled_down_as_they_are_read(work):
+    # 48 megapixels, as a phone takes them: whole, as RGB, that is 137 MiB and the decoder's
+    # own copy more. Scaled down as read, pixprep holds a few rows and the new picture.
+    big_png(f"{work}/phone.png", 8000, 6000)
+    big_jpeg(f"{work}/phone.jpg", 8000, 6000)
+    # (The sanitizers' own bookkeeping stays well within the bound too.)
+    for name, fit in (("phone.png", "--fit"), ("phone.jpg", "--fit=shrink")):
+        status, err, peak = pixprep_peak("bmp", fit, "--dither=none", f"{work}/{name}", f"{work}/out.bmp")
+        assert status == 0 and not err, (name, fit, err)
+        assert peak < 64, f"{name} {fit}: {peak:.0f} MiB at the peak"
+        fields, _, indexes = read_bmp(f"{work}/out.bmp")
+        assert (fields["width"], fields["height"]) == (640, 350), (name, fields)
+        if name == "phone.png":
+            # Left to right red rises over the two bands: the top band's left is blue, its
+            # right light magenta; the bottom band's left green, its right yellow.
+            top, bottom = indexes[40], indexes[-40]
+            assert (top[5], top[-5], bottom[5], bottom[-5]) == (4, 13, 2, 11), (top[5], top[-5], bottom[5], bottom[-5])
+    # Without a fitting it could only be kept at its own size: refused, naming the limit.
+    for name in ("phone.png", "phone.jpg"):
+        status, err, _ = pixprep_peak("bmp", f"{work}/{name}", f"{work}/whole.bmp")
+        assert status == 1 and "its 8000 x 6000 pixels are more than the 33554432 pixels" in err, err
+        assert "--fit" in err, err
+    assert not os.path.exists(f"{work}/whole.bmp")
+
+
 def listing(directory):
     return sorted(os.listdir(directory))
 
