@@ -1,5 +1,6 @@
 #include "pixprep/command_line.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace pixprep {
 const char* const usage_text =
     "Usage: pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit[=shrink]] [--background COLOUR]\n"
     "       pixprep bmp --out-dir DIR INPUT... [options as above]\n"
-    "       pixprep png CLIP.rvx OUTPUT.png [--aspect]\n"
+    "       pixprep png CLIP.rvx OUTPUT.png [--aspect] [--size N]\n"
     "       pixprep clip INPUT OUTPUT.rvx [--dither=METHOD] [--background COLOUR]\n"
     "       pixprep info CLIP.rvx\n"
     "       pixprep --help | --version\n"
@@ -42,6 +43,7 @@ const char* const usage_text =
     "             reported and the others go on\n"
     "  --aspect   (png) rows stretched to the 4:3 look of the 640 x 350 screen; without\n"
     "             it the PNG has the clip's exact pixels\n"
+    "  --size N   (png) shrink the clip to fit N x N pixels, for file managers' previews\n"
     "\n"
     "A name '-' is standard input or standard output. Nothing is written when anything\n"
     "fails. Exit status: 0 done, 1 bad input or failed write (with --out-dir: any of\n"
@@ -49,7 +51,9 @@ const char* const usage_text =
 
 namespace {
 
-constexpr const char* version_text = "pixprep " PIXPREP_VERSION "\n";
+constexpr const char* version_text =
+    "pixprep " PIXPREP_VERSION "\n"
+    "Copyright (c) the pixnab authors. MIT License: see the LICENSE file.\n";
 
 int usage_error(std::ostream& errors, const std::string& message) {
   errors << "pixprep: " << message << "\nTry 'pixprep --help' for more information.\n";
@@ -63,6 +67,7 @@ struct Parsed {
   std::optional<std::uint8_t> background;
   std::optional<std::string> out_dir;
   bool aspect = false;
+  std::optional<std::uint32_t> max_side;  // --size
   bool help = false;
   std::string error;
 };
@@ -72,6 +77,14 @@ std::optional<Dithering> dithering_named(const std::string& name) {
   if (name == "fs") return Dithering::floyd_steinberg;
   if (name == "none") return Dithering::none;
   return std::nullopt;
+}
+
+// A preview size: a whole number of pixels from 1 to 65,535 (a clip is never larger).
+std::optional<std::uint32_t> parse_size(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const unsigned long n = std::stoul(text);
+  if (n == 0 || n > 65535) return std::nullopt;
+  return static_cast<std::uint32_t>(n);
 }
 
 Parsed parse(std::span<const std::string> arguments) {
@@ -133,6 +146,13 @@ Parsed parse(std::span<const std::string> arguments) {
       }
     } else if (argument == "--aspect") {
       parsed.aspect = true;
+    } else if (option == "--size") {
+      if (const auto text = value()) {
+        if (const auto side = parse_size(*text))
+          parsed.max_side = side;
+        else
+          refuse("--size needs a number of pixels from 1 to 65535");
+      }
     } else if (argument == "--help" || argument == "-h") {
       parsed.help = true;
     } else {
@@ -150,6 +170,7 @@ std::string misplaced_option(const std::string& command, const Parsed& parsed) {
   if (command != "bmp" && parsed.fit) return "--fit is for bmp only";
   if (command != "bmp" && parsed.out_dir) return "--out-dir is for bmp only";
   if (command != "png" && parsed.aspect) return "--aspect is for png only";
+  if (command != "png" && parsed.max_side) return "--size is for png only";
   return "";
 }
 
@@ -205,7 +226,10 @@ int run_command_line(std::span<const std::string> arguments, std::ostream& outpu
   const std::string& output_name = parsed.names[1];
   if (command == "bmp") return picture_to_bmp(input, output_name, options, errors);
   if (command == "png")
-    return clip_to_png(input, output_name, parsed.aspect ? PngShape::screen_aspect : PngShape::exact_pixels, errors);
+    return clip_to_png(input, output_name,
+                       PngOptions{parsed.aspect ? PngShape::screen_aspect : PngShape::exact_pixels,
+                                  parsed.max_side.value_or(0)},
+                       errors);
   return picture_to_clip(input, output_name, options, errors);
 }
 

@@ -16,6 +16,7 @@
 #include "pixprep/named_files.hpp"
 #include "pixprep/png_writer.hpp"
 #include "pixprep/screen_aspect.hpp"
+#include "pixprep/thumbnail.hpp"
 
 namespace pixprep {
 
@@ -98,12 +99,14 @@ int pictures_to_directory(std::span<const std::string> inputs, const std::string
   return all_done ? exit_ok : exit_failure;
 }
 
-int clip_to_png(const std::string& input, const std::string& output, PngShape shape, std::ostream& errors) {
+int clip_to_png(const std::string& input, const std::string& output, const PngOptions& options, std::ostream& errors) {
   const Expected<std::vector<std::uint8_t>> clip = load_clip(input);
   if (!clip.ok()) return fail(errors, input_label(input), clip.error());
   const IndexedImage pixels = unpack_clip(clip.value());
   const std::vector<std::uint8_t> png =
-      shape == PngShape::exact_pixels ? encode_png(pixels) : encode_png(at_screen_aspect(pixels));
+      options.shape == PngShape::exact_pixels
+          ? encode_png(shrink_to_fit(pixels, options.max_side))
+          : encode_png(shrink_to_fit(at_screen_aspect(pixels), options.max_side));
   if (png.empty()) return fail(errors, output_label(output), "the PNG encoder failed");
   if (const auto written = write_output(output, png); !written.ok())
     return fail(errors, output_label(output), written.error());

@@ -1,6 +1,7 @@
 #pragma once
 // pixprep's commands, each from names to names ("-" is standard input or output). Each
 // reports what went wrong as "pixprep: NAME: reason" on `errors` and writes nothing then.
+#include <cstdint>
 #include <ostream>
 #include <span>
 #include <string>
@@ -17,6 +18,12 @@ using base::exit_usage;
 // How `png` writes a clip: its exact pixels, or at the 4:3 look of the 640 x 350 screen.
 enum class PngShape { exact_pixels, screen_aspect };
 
+struct PngOptions {
+  PngShape shape = PngShape::exact_pixels;
+  // Other than 0: the PNG shrunk (after its shape) to fit max_side x max_side, for previews.
+  std::uint32_t max_side = 0;
+};
+
 // Any picture to the 4-bit bitmap pixnab draws, in display palette order.
 int picture_to_bmp(const std::string& input, const std::string& output, const ConversionOptions& options,
                    std::ostream& errors);
@@ -25,7 +32,7 @@ int picture_to_bmp(const std::string& input, const std::string& output, const Co
 int pictures_to_directory(std::span<const std::string> inputs, const std::string& directory,
                           const ConversionOptions& options, std::ostream& errors);
 // A clip file to a PNG in the display colours.
-int clip_to_png(const std::string& input, const std::string& output, PngShape shape, std::ostream& errors);
+int clip_to_png(const std::string& input, const std::string& output, const PngOptions& options, std::ostream& errors);
 // Any picture to a clip file, if it fits one block. The options' fitting is not used.
 int picture_to_clip(const std::string& input, const std::string& output, const ConversionOptions& options,
                     std::ostream& errors);

@@ -206,6 +206,11 @@ def test_clip_to_png_to_clip_keeps_the_block(work):
     piped = subprocess.run([os.path.join(BUILD, "pixprep"), "clip", "-", "-"], input=png, capture_output=True,
                            check=True).stdout
     assert piped == again, "the clip on standard output differs from the file"
+    # At the screen's look its 5 rows become round(5 x 48 / 35) = 7; a preview of that fits 8.
+    pixprep_ok("png", f"{work}/a.rvx", f"{work}/tall.png", "--aspect")
+    assert read_png(f"{work}/tall.png")[:2] == (13, 7)
+    pixprep_ok("png", f"{work}/a.rvx", f"{work}/small.png", "--aspect", "--size", "8")
+    assert read_png(f"{work}/small.png")[:2] == (8, 4)
 
 
 def test_common_tools_bitmaps_are_remapped_through_their_colour_tables(work):
@@ -391,6 +396,8 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--background=16"], 2, "unknown colour '16'"),
         (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--background"], 2, "--background needs a value"),
         (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--aspect"], 2, "--aspect is for png only"),
+        (["clip", f"{bad}/good.png", f"{bad}/o.rvx", "--size", "32"], 2, "--size is for png only"),
+        (["png", f"{bad}/a.rvx", f"{bad}/o.png", "--aspect", "--size=0"], 2, "--size needs a number of pixels"),
         (["bmp", "--out-dir", bad, "-"], 2, "an input cannot be standard input"),
         (["bmp", "--out-dir", bad], 2, "--out-dir needs at least one input"),
         (["bmp", "--out-dir", f"{bad}/none", f"{bad}/good.png"], 1, f"pixprep: {bad}/none: No such file"),
