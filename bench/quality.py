@@ -10,8 +10,11 @@ them as ImageMagick's compare gives it. Lower is better.
   python3 bench/quality.py --pixprep build/pixprep [--work DIR] [--runs N] [PICTURE ...]
 
 PICTURE is a file or an ImageMagick built-in (rose:, logo:, wizard:); without any, the set
-below is used (the files that are missing are skipped with a note). --runs N also times
-`pixprep bmp` on each picture, median of N runs.
+below is used (the files that are missing are skipped with a note; `scripts/deps.sh quality`
+installs the packages they come from). The picture already in the sixteen colours must come
+out of pixprep unchanged: its row says whether it did, pixel for pixel. --runs N also times
+`pixprep bmp` on each picture, median of N runs, and after the table on a picture of exactly
+640 x 350 (the first photograph of the set stretched to it) with each method.
 """
 import argparse
 import os
@@ -39,7 +42,7 @@ DEFAULT_SET = [
     ("drawing", "/usr/share/backgrounds/mate/abstract/Flow.png"),
     ("drawing", "/usr/share/desktop-base/homeworld-theme/grub/grub-4x3.png"),
     ("drawing", "/usr/share/desktop-base/emerald-theme/grub/grub-4x3.png"),
-    ("drawing", "/usr/share/backgrounds/warty-final-ubuntu.png"),
+    ("drawing", "/usr/share/backgrounds/mate/abstract/Waves.png"),
     ("flat", "logo:"),
     ("flat", "/usr/share/desktop-base/debian-logos/logo-256.png"),
     ("flat", "/usr/share/desktop-base/debian-logos/logo-text-version-256.png"),
@@ -139,12 +142,34 @@ def main():
         best_peer = min(errors[n] for n in ("im_fs", "im_riemersma", "netpbm_fs"))
         ratio = errors["default"] / best_peer if best_peer > 0 else (0.0 if errors["default"] == 0 else float("inf"))
         label = source if source.endswith(":") else "/".join(source.split("/")[-3:]) if "grub" in source else os.path.basename(source)
-        label = label + (" (in the 16 colours)" if kind == "exact" else "")
+        if kind == "exact":
+            # compare's AE metric: the number of pixels that differ, on standard error.
+            differ = subprocess.run([COMPARE, "-metric", "AE", picture, results["default"], "null:"],
+                                    capture_output=True, text=True).stderr.strip()
+            label += " (in the 16 colours: " + ("unchanged" if differ == "0" else differ + " pixels changed") + ")"
         row = f"| {label} | {kind} | {size} | " + " | ".join(f"{errors[n]:.5f}" for n in columns)
         row += f" | {ratio:.3f} |"
         if options.runs:
             row += f" {seconds * 1000:.0f} ms |"
         print(row, flush=True)
+    if options.runs:
+        time_screen_picture(options.pixprep, pictures, work, options.runs)
+
+
+def time_screen_picture(pixprep, pictures, work, runs):
+    """Median seconds of `pixprep bmp` with each method on a 640 x 350 picture."""
+    source = next(p for kind, p in pictures if kind in ("photo", "given") and (p.endswith(":") or os.path.exists(p)))
+    picture = os.path.join(work, "screen.png")
+    run([CONVERT, source, "-resize", "640x350!", "-depth", "8", "PNG24:" + picture])
+    figures = []
+    for name, option in (("default", []), ("fs", ["--dither=fs"]), ("none", ["--dither=none"])):
+        times = []
+        for _ in range(runs):
+            start = time.perf_counter()
+            run([pixprep, "bmp", picture, os.path.join(work, "screen.bmp"), *option])
+            times.append(time.perf_counter() - start)
+        figures.append(f"{name} {statistics.median(times) * 1000:.0f} ms")
+    print(f"\n640 x 350 ({os.path.basename(source)} stretched), median of {runs}: " + ", ".join(figures))
 
 
 if __name__ == "__main__":

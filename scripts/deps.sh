@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
-# stops. Usage: scripts/deps.sh run|test|web
+# stops. Usage: scripts/deps.sh run|test|web|quality
 set -eu
 # The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
 web="emscripten node-acorn"
@@ -11,7 +11,9 @@ case "${1:-}" in
     # The machine's own Node.js may bring npm; otherwise Debian's.
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
   web) packages="build-essential console-setup-linux libstb-dev $web" ;;
-  *) echo "usage: $0 run|test|web" >&2; exit 2 ;;
+  # bench/quality.py: the peers, and the pictures it measures on (wallpapers and logos).
+  quality) packages="python3 imagemagick netpbm mate-backgrounds desktop-base" ;;
+  *) echo "usage: $0 run|test|web|quality" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do
