@@ -14,7 +14,7 @@ below is used (the files that are missing are skipped with a note; `scripts/deps
 installs the packages they come from). The picture already in the sixteen colours must come
 out of pixprep unchanged: its row says whether it did, pixel for pixel. --runs N also times
 `pixprep bmp` on each picture, median of N runs, and after the table on a picture of exactly
-640 x 350 (the first photograph of the set stretched to it) with each method.
+640 x 350 (the first photograph file of the set stretched to it) with each method.
 """
 import argparse
 import os
@@ -158,7 +158,8 @@ def main():
 
 def time_screen_picture(pixprep, pictures, work, runs):
     """Median seconds of `pixprep bmp` with each method on a 640 x 350 picture."""
-    source = next(p for kind, p in pictures if kind in ("photo", "given") and (p.endswith(":") or os.path.exists(p)))
+    candidates = [p for kind, p in pictures if kind in ("photo", "given")]
+    source = next((p for p in candidates if os.path.exists(p)), candidates[0] if candidates else "rose:")
     picture = os.path.join(work, "screen.png")
     run([CONVERT, source, "-resize", "640x350!", "-depth", "8", "PNG24:" + picture])
     figures = []
