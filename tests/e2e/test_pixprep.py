@@ -168,8 +168,9 @@ def test_fit_and_dither(work):
     fields, _, indexes = read_bmp(f"{work}/square.bmp")
     assert (fields["width"], fields["height"]) == (480, 350), fields
     assert all(i == 12 for row in indexes for i in row)
-    # Without --fit a large picture is kept as it is, with a note.
-    _, err = pixprep_ok("bmp", f"{work}/wide.png", f"{work}/big.bmp")
+    # Without --fit a large picture is kept as it is, with a note. (Without dithering: the
+    # default's search over 1280 x 960 pixels is slow in the sanitizers' build.)
+    _, err = pixprep_ok("bmp", f"{work}/wide.png", f"{work}/big.bmp", "--dither=none")
     assert read_bmp(f"{work}/big.bmp")[0]["width"] == 1280 and "larger than the 640 x 350 screen" in err, err
 
 
