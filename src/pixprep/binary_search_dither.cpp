@@ -22,7 +22,10 @@ std::vector<double> blur_kernel() {
   const int radius = static_cast<int>(std::ceil(3 * eye_sigma_pixels));
   std::vector<double> kernel(2 * radius + 1);
   double sum = 0;
-  for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-i * i / (2 * eye_sigma_pixels * eye_sigma_pixels));
+  for (int i = -radius; i <= radius; ++i) {
+    kernel[i + radius] = std::exp(-i * i / (2 * eye_sigma_pixels * eye_sigma_pixels));
+    sum += kernel[i + radius];
+  }
   for (double& k : kernel) k /= sum;
   return kernel;
 }

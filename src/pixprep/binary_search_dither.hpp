@@ -4,8 +4,8 @@
 // Lab; the rendering starts as serpentine error diffusion in Lab, then every pixel in turn
 // takes whichever of the sixteen colours (or swaps with whichever neighbour) most lowers the
 // squared difference between the blurred rendering and the blurred picture, pass after pass
-// until no pixel improves (at most 8 passes; later ones change almost nothing). A picture already in the display colours has no difference
-// to lower, so it comes out unchanged.
+// until no pixel improves (at most 8 passes; later ones change almost nothing). A picture
+// already in the display colours has no difference to lower, so it comes out unchanged.
 #include <cstdint>
 #include <vector>
 

@@ -19,7 +19,8 @@ class Painter {
   Painter(std::uint32_t width, std::uint32_t rows) : width_(width), rows_(rows), indexes_(std::size_t{width} * rows) {}
 
   void put(std::uint8_t index) {
-    if (x_ < width_ && row_ < rows_) indexes_[static_cast<std::size_t>(rows_ - 1 - row_) * width_ + static_cast<std::size_t>(x_)] = index;
+    if (x_ < width_ && row_ < rows_)
+      indexes_[static_cast<std::size_t>(rows_ - 1 - row_) * width_ + static_cast<std::size_t>(x_)] = index;
     ++x_;
   }
   void next_row() {

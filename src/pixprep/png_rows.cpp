@@ -52,7 +52,8 @@ void decode(PngJob& job) {
   job.size = Size{png_get_image_width(job.png, job.info), png_get_image_height(job.png, job.info)};
   if (!job.target) return;
   if (png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE) {
-    job.refusal = "it is an interlaced PNG, which pixprep cannot scale down as it reads it (save it without interlacing)";
+    job.refusal =
+        "it is an interlaced PNG, which pixprep cannot scale down as it reads it (save it without interlacing)";
     return;
   }
   // Every kind of PNG as 8-bit red, green, blue and opacity, 16 bits cut to their high byte
@@ -62,7 +63,8 @@ void decode(PngJob& job) {
   png_set_gray_to_rgb(job.png);
   png_set_add_alpha(job.png, 0xFF, PNG_FILLER_AFTER);
   png_read_update_info(job.png, job.info);
-  if (png_get_rowbytes(job.png, job.info) != std::size_t{job.size->width} * 4) png_error(job.png, "unexpected row layout");
+  if (png_get_rowbytes(job.png, job.info) != std::size_t{job.size->width} * 4)
+    png_error(job.png, "unexpected row layout");
 
   const Size to = (*job.target)(*job.size);
   job.resampler.emplace(job.size->width, job.size->height, to.width, to.height);
@@ -110,7 +112,8 @@ Expected<RgbImage> shrink_png(std::span<const std::uint8_t> file, const TargetSi
   job.file = file;
   job.target = &target;
   job.background = background;
-  if (!run(job)) return Error{"cannot decode it (" + (job.failure.empty() ? std::string("not a PNG") : job.failure) + ")"};
+  if (!run(job))
+    return Error{"cannot decode it (" + (job.failure.empty() ? std::string("not a PNG") : job.failure) + ")"};
   if (!job.refusal.empty()) return Error{job.refusal};
   return std::move(*job.resampler).take();
 }

@@ -23,9 +23,11 @@ Image pick_pixels(const Image& picture, std::uint32_t max_side, Pixels Image::*p
   Pixels& out = small.*pixels;
   out.assign(std::size_t{small.width} * small.height, {});
   for (std::uint32_t y = 0; y < small.height; ++y) {
-    const auto source_y = static_cast<std::uint32_t>((std::uint64_t{y} * 2 + 1) * picture.height / (std::uint64_t{small.height} * 2));
+    const auto source_y =
+        static_cast<std::uint32_t>((std::uint64_t{y} * 2 + 1) * picture.height / (std::uint64_t{small.height} * 2));
     for (std::uint32_t x = 0; x < small.width; ++x) {
-      const auto source_x = static_cast<std::uint32_t>((std::uint64_t{x} * 2 + 1) * picture.width / (std::uint64_t{small.width} * 2));
+      const auto source_x =
+          static_cast<std::uint32_t>((std::uint64_t{x} * 2 + 1) * picture.width / (std::uint64_t{small.width} * 2));
       out[std::size_t{y} * small.width + x] = picture.at(source_x, source_y);
     }
   }
