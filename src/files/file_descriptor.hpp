@@ -3,6 +3,11 @@
 // (and the close checked) first.
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "base/expected.hpp"
+#include "files/system_error.hpp"
+
 namespace files {
 
 class FileDescriptor {
@@ -30,11 +35,12 @@ class FileDescriptor {
     fd_ = -1;
     return fd;
   }
-  // Closes now; false (errno set) if the close reported an error.
-  bool close() {
+  // Closes now; on an error the close reported, the reason as strerror gives it.
+  base::Expected<void> close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    if (::close(fd) != 0) return system_error(errno);
+    return {};
   }
 
  private:

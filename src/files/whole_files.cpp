@@ -9,10 +9,12 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <utility>
 
 #include "base/fatal_signals.hpp"
 #include "files/file_descriptor.hpp"
 #include "files/replacement_target.hpp"
+#include "files/system_error.hpp"
 
 namespace files {
 
@@ -54,19 +56,26 @@ std::string directory_of(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
+// A new file beside the target, open for writing, and its name.
+struct TemporaryFile {
+  FileDescriptor file;
+  std::string name;
+};
+
 // Creates a new file beside the target under a name nobody else has. The name is short and not
 // built from the target's, so any name the file system takes as a target also works here. The
 // mode 0666 lets the umask decide the permissions of a file that is new; one that replaces a
 // file starts private and is given that file's permissions before any byte is written.
-int create_temporary(const std::string& target, mode_t mode, std::string& temporary_name) {
+base::Expected<TemporaryFile> create_temporary(const std::string& target, mode_t mode) {
   static std::mt19937_64 random{std::random_device{}()};
   const std::string prefix = directory_of(target) + ".partial-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_name = prefix + std::to_string(random() % 1000000000) + ".tmp";
-    const int fd = ::open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    std::string name = prefix + std::to_string(random() % 1000000000) + ".tmp";
+    FileDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (file.valid()) return TemporaryFile{std::move(file), std::move(name)};
+    if (errno != EEXIST) return system_error(errno);
   }
-  return -1;
+  return system_error(EEXIST);
 }
 
 }  // namespace
@@ -78,7 +87,7 @@ base::Expected<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
     const ssize_t n = ::write(fd, data, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return base::Error{std::strerror(errno)};
+      return system_error(errno);
     }
     data += n;
     count -= static_cast<std::size_t>(n);
@@ -96,7 +105,7 @@ base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::si
       if (errno == EINTR) continue;
       const int error = errno;
       into.resize(start + got);
-      return base::Error{std::strerror(error)};
+      return system_error(error);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -124,44 +133,37 @@ base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& nam
 }
 
 base::Expected<void> replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
-  if (name.empty() || name.back() == '/') return base::Error{std::strerror(EISDIR)};
+  if (name.empty() || name.back() == '/') return system_error(EISDIR);
   // The file that is really replaced: links followed, refused where opening it would be.
   const base::Expected<ReplacementTarget> target = find_replacement_target(name);
   if (!target.ok()) return target.failed();
   const std::string& path = target->path;
   prepare_process();
-  std::string temporary_name;
-  int created = -1;
-  int create_error = 0;
-  {
+  base::Expected<TemporaryFile> created = [&] {
     const base::FatalSignalsHeld held;
-    created = create_temporary(path, target->existing ? 0600 : 0666, temporary_name);
-    create_error = errno;
-    if (created >= 0) record_partial(temporary_name);
-  }
-  FileDescriptor file(created);
-  if (!file.valid()) return base::Error{std::strerror(create_error)};
-  auto abandon = [&](int error) {
+    base::Expected<TemporaryFile> made = create_temporary(path, target->existing ? 0600 : 0666);
+    if (made.ok()) record_partial(made->name);
+    return made;
+  }();
+  if (!created.ok()) return created.failed();
+  FileDescriptor& file = created->file;
+  const std::string& temporary_name = created->name;
+  auto abandon = [&](base::Error error) {
     const base::FatalSignalsHeld held;
     ::unlink(temporary_name.c_str());
     forget_partial();
-    return base::Error{std::strerror(error)};
+    return error;
   };
 
   if (target->existing) keep_identity(file.get(), *target->existing);
   for (const auto& part : parts) {
-    if (const auto written = write_all(file.get(), part); !written.ok()) {
-      const base::FatalSignalsHeld held;
-      ::unlink(temporary_name.c_str());
-      forget_partial();
-      return written.failed();
-    }
+    if (const auto written = write_all(file.get(), part); !written.ok()) return abandon(written.failed());
   }
-  if (::fsync(file.get()) != 0) return abandon(errno);
-  if (!file.close()) return abandon(errno);
+  if (::fsync(file.get()) != 0) return abandon(system_error(errno));
+  if (const auto closed = file.close(); !closed.ok()) return abandon(closed.failed());
   {
     const base::FatalSignalsHeld held;
-    if (::rename(temporary_name.c_str(), path.c_str()) != 0) return abandon(errno);
+    if (::rename(temporary_name.c_str(), path.c_str()) != 0) return abandon(system_error(errno));
     forget_partial();
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Switches a benchmark build turns on (bench/README.md); in every other build they do nothing.
+#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 
 namespace pc {
@@ -8,7 +9,7 @@ namespace pc {
 // that its start-up is measured up to the picture.
 inline void end_if_measuring_first_frame() {
 #if defined(FIRST_FRAME_EXIT)
-  throw Halt{0};
+  throw Halt{base::exit_ok};
 #endif
 }
 

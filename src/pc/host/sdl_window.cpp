@@ -5,6 +5,7 @@
 // the others. Only the rectangles that changed are resized and sent to the window system.
 #include <cstdio>
 
+#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pc/host/sdl_host.hpp"
 #include "pc/host/sdl_icon.hpp"
@@ -18,7 +19,7 @@ constexpr int minimum_height = 240;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "Cannot open the window: %s: %s\n", what, SDL_GetError());
-  throw Halt{1};
+  throw Halt{base::exit_failure};
 }
 
 // Holds a surface locked while it is written, where it needs that.
