@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pixprep/clip_pixels.hpp"
+#include "pixprep/fit.hpp"
 
 namespace pixprep {
 
@@ -14,8 +15,9 @@ std::string describe_clip(std::span<const std::uint8_t> clip) {
     return pixels.width <= width && pixels.height <= height ? "yes" : "no";
   };
   std::string text = "width: " + std::to_string(pixels.width) + "\nheight: " + std::to_string(pixels.height) +
-                     "\nlength: " + std::to_string(clip.size()) + "\nfits 640x350: " + fits(640, 350) +
-                     "\nfits 640x480: " + fits(640, 480) + "\ncolours:";
+                     "\nlength: " + std::to_string(clip.size()) +
+                     "\nfits 640x350: " + fits(screen_width, screen_height) +
+                     "\nfits 640x480: " + fits(screen_width, square_height) + "\ncolours:";
   for (std::size_t i = 0; i < used.size(); ++i)
     if (used[i]) text += " " + std::to_string(i);
   return text + "\n";

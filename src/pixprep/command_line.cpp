@@ -4,12 +4,16 @@
 #include <optional>
 #include <vector>
 
+#include "base/expected.hpp"
+#include "graphics/image_block.hpp"
 #include "pixprep/colour_names.hpp"
 #include "pixprep/commands.hpp"
 
 namespace pixprep {
 
-const char* const usage_text =
+namespace {
+
+const std::string usage_text =
     "Usage: pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit[=shrink]] [--background COLOUR]\n"
     "       pixprep bmp --out-dir DIR INPUT... [options as above]\n"
     "       pixprep png CLIP.rvx OUTPUT.png [--aspect] [--size N]\n"
@@ -24,7 +28,7 @@ const char* const usage_text =
     "         through its own colour table\n"
     "  png    a clip file (.rvx) to a PNG in the fixed display palette's colours\n"
     "  clip   any PNG, JPEG, GIF or BMP to a clip file, if it fits one image block\n"
-    "         (at most 65535 bytes: 4 x ceil(width / 8) x height + 6)\n"
+    "         (at most " + std::to_string(image_block::max_length) + " bytes: 4 x ceil(width / 8) x height + 6)\n"
     "  info   a clip's width, height, length, whether it fits the 640 x 350 and 640 x 480\n"
     "         screens, and the colours it uses, one line each\n"
     "\n"
@@ -49,8 +53,6 @@ const char* const usage_text =
     "fails. Exit status: 0 done, 1 bad input or failed write (with --out-dir: any of\n"
     "them), 2 bad command line.\n";
 
-namespace {
-
 constexpr const char* version_text =
     "pixprep " PIXPREP_VERSION "\n"
     "Copyright (c) the pixnab authors. MIT License: see the LICENSE file.\n";
@@ -69,7 +71,7 @@ struct Parsed {
   bool aspect = false;
   std::optional<std::uint32_t> max_side;  // --size
   bool help = false;
-  std::string error;
+  base::Expected<void> valid;  // the first thing wrong, if any
 };
 
 std::optional<Dithering> dithering_named(const std::string& name) {
@@ -79,18 +81,24 @@ std::optional<Dithering> dithering_named(const std::string& name) {
   return std::nullopt;
 }
 
-// A preview size: a whole number of pixels from 1 to 65,535 (a clip is never larger).
+// The largest preview size: the largest side a 16-bit word holds, as a block's header keeps
+// the side less one.
+constexpr std::uint32_t max_preview_side = image_block::max_side - 1;
+
+// A preview size: a whole number of pixels from 1 to max_preview_side.
 std::optional<std::uint32_t> parse_size(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (text.empty() || text.size() > std::to_string(max_preview_side).size() ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
   const unsigned long n = std::stoul(text);
-  if (n == 0 || n > 65535) return std::nullopt;
+  if (n == 0 || n > max_preview_side) return std::nullopt;
   return static_cast<std::uint32_t>(n);
 }
 
 Parsed parse(std::span<const std::string> arguments) {
   Parsed parsed;
   const auto refuse = [&](const std::string& message) {
-    if (parsed.error.empty()) parsed.error = message;
+    if (parsed.valid.ok()) parsed.valid = base::Error{message};
   };
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -151,7 +159,7 @@ Parsed parse(std::span<const std::string> arguments) {
         if (const auto side = parse_size(*text))
           parsed.max_side = side;
         else
-          refuse("--size needs a number of pixels from 1 to 65535");
+          refuse("--size needs a number of pixels from 1 to " + std::to_string(max_preview_side));
       }
     } else if (argument == "--help" || argument == "-h") {
       parsed.help = true;
@@ -162,16 +170,16 @@ Parsed parse(std::span<const std::string> arguments) {
   return parsed;
 }
 
-// The options a command does not take, named in the message.
-std::string misplaced_option(const std::string& command, const Parsed& parsed) {
+// Refuses the options a command does not take, naming one.
+base::Expected<void> options_apply(const std::string& command, const Parsed& parsed) {
   const bool takes_picture_options = command == "bmp" || command == "clip";
-  if (!takes_picture_options && parsed.dither) return "--dither does not apply to a clip";
-  if (!takes_picture_options && parsed.background) return "--background does not apply to a clip";
-  if (command != "bmp" && parsed.fit) return "--fit is for bmp only";
-  if (command != "bmp" && parsed.out_dir) return "--out-dir is for bmp only";
-  if (command != "png" && parsed.aspect) return "--aspect is for png only";
-  if (command != "png" && parsed.max_side) return "--size is for png only";
-  return "";
+  if (!takes_picture_options && parsed.dither) return base::Error{"--dither does not apply to a clip"};
+  if (!takes_picture_options && parsed.background) return base::Error{"--background does not apply to a clip"};
+  if (command != "bmp" && parsed.fit) return base::Error{"--fit is for bmp only"};
+  if (command != "bmp" && parsed.out_dir) return base::Error{"--out-dir is for bmp only"};
+  if (command != "png" && parsed.aspect) return base::Error{"--aspect is for png only"};
+  if (command != "png" && parsed.max_side) return base::Error{"--size is for png only"};
+  return {};
 }
 
 std::string count_of_names(std::size_t count) {
@@ -199,9 +207,9 @@ int run_command_line(std::span<const std::string> arguments, std::ostream& outpu
     output << usage_text;
     return exit_ok;
   }
-  if (!parsed.error.empty()) return usage_error(errors, command + ": " + parsed.error);
-  if (const std::string misplaced = misplaced_option(command, parsed); !misplaced.empty())
-    return usage_error(errors, command + ": " + misplaced);
+  if (!parsed.valid.ok()) return usage_error(errors, command + ": " + parsed.valid.error());
+  if (const auto applies = options_apply(command, parsed); !applies.ok())
+    return usage_error(errors, command + ": " + applies.error());
 
   ConversionOptions options;
   options.dithering = parsed.dither.value_or(Dithering::binary_search);

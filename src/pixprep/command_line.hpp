@@ -7,8 +7,6 @@
 
 namespace pixprep {
 
-extern const char* const usage_text;
-
 // Runs the command line (without the program name) and returns the exit status.
 int run_command_line(std::span<const std::string> arguments, std::ostream& output, std::ostream& errors);
 

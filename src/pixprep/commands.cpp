@@ -103,12 +103,12 @@ int clip_to_png(const std::string& input, const std::string& output, const PngOp
   const Expected<std::vector<std::uint8_t>> clip = load_clip(input);
   if (!clip.ok()) return fail(errors, input_label(input), clip.error());
   const IndexedImage pixels = unpack_clip(clip.value());
-  const std::vector<std::uint8_t> png =
+  const Expected<std::vector<std::uint8_t>> png =
       options.shape == PngShape::exact_pixels
           ? encode_png(shrink_to_fit(pixels, options.max_side))
           : encode_png(shrink_to_fit(at_screen_aspect(pixels), options.max_side));
-  if (png.empty()) return fail(errors, output_label(output), "the PNG encoder failed");
-  if (const auto written = write_output(output, png); !written.ok())
+  if (!png.ok()) return fail(errors, output_label(output), png.error());
+  if (const auto written = write_output(output, png.value()); !written.ok())
     return fail(errors, output_label(output), written.error());
   return exit_ok;
 }

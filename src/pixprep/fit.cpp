@@ -20,13 +20,13 @@ Size fit_to_screen(Size picture) {
   const std::uint64_t w = picture.width;
   const std::uint64_t h = picture.height;
   // s = 640 / w when 640 / w <= 480 / h, that is when 4 h <= 3 w (wider than 4:3).
-  if (4 * h <= 3 * w) return Size{screen_width, rounded_quotient(h * 640 * 35, w * 48)};
-  return Size{rounded_quotient(w * 480, h), screen_height};
+  if (4 * h <= 3 * w) return Size{screen_width, rounded_quotient(h * screen_width * screen_height, w * square_height)};
+  return Size{rounded_quotient(w * square_height, h), screen_height};
 }
 
 Size shrink_to_screen(Size picture) {
-  if (picture.width > screen_width || picture.height > 480) return fit_to_screen(picture);
-  return Size{picture.width, rounded_quotient(std::uint64_t{picture.height} * 35, 48)};
+  if (picture.width > screen_width || picture.height > square_height) return fit_to_screen(picture);
+  return Size{picture.width, rounded_quotient(std::uint64_t{picture.height} * screen_height, square_height)};
 }
 
 RgbImage resample(const RgbImage& image, Size size) {

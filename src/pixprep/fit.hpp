@@ -10,8 +10,12 @@
 
 namespace pixprep {
 
+// The 640 x 350 screen pixnab draws on, and the height its width has at 4:3 in square pixels
+// (that of the 640 x 480 screen): a screen pixel is square_height / screen_height as tall as
+// it is wide.
 inline constexpr std::uint32_t screen_width = 640;
 inline constexpr std::uint32_t screen_height = 350;
+inline constexpr std::uint32_t square_height = 480;
 
 struct Size {
   std::uint32_t width;

@@ -16,16 +16,18 @@ void append(void* context, void* data, int size) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const IndexedImage& picture) { return encode_png(expand(picture)); }
+base::Expected<std::vector<std::uint8_t>> encode_png(const IndexedImage& picture) {
+  return encode_png(expand(picture));
+}
 
-std::vector<std::uint8_t> encode_png(const RgbImage& picture) {
+base::Expected<std::vector<std::uint8_t>> encode_png(const RgbImage& picture) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(picture.pixels.size() * 3);
   for (const Rgb& c : picture.pixels) rgb.insert(rgb.end(), {c.r, c.g, c.b});
   std::vector<std::uint8_t> out;
   const int width = static_cast<int>(picture.width);
   if (!stbi_write_png_to_func(append, &out, width, static_cast<int>(picture.height), 3, rgb.data(), width * 3))
-    out.clear();
+    return base::Error{"the PNG encoder failed"};
   return out;
 }
 

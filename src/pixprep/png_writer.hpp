@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/expected.hpp"
 #include "pixprep/image.hpp"
 
 namespace pixprep {
 
-// Empty if the encoder fails.
-std::vector<std::uint8_t> encode_png(const IndexedImage& display_picture);
-std::vector<std::uint8_t> encode_png(const RgbImage& picture);
+// The PNG file's bytes, or why the encoder gave none.
+base::Expected<std::vector<std::uint8_t>> encode_png(const IndexedImage& display_picture);
+base::Expected<std::vector<std::uint8_t>> encode_png(const RgbImage& picture);
 
 }  // namespace pixprep
