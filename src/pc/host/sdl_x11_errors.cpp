@@ -6,12 +6,11 @@
 // one still goes to the handler that was there before.
 //
 // The handler is put in place before SDL starts, so that SDL's own (its safety net, and the
-// one it puts back when it closes its connections) passes errors on to it. Xlib's names
-// (Window, Display, ...) clash with ours: this is the one file that includes it, and it loads
-// the library SDL itself loads rather than linking it.
+// one it puts back when it closes its connections) passes errors on to it.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-#include <dlfcn.h>
+
+#include "pc/host/sdl_x11.hpp"
 
 namespace pc::sdl {
 
@@ -27,11 +26,9 @@ int on_x_error(Display* display, XErrorEvent* error) {
 }  // namespace
 
 void tolerate_wakeups_to_closed_windows() {
-  // Stays loaded for the run: SDL loads the same library and calls the handler from it.
-  static void* const x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-  if (x11 == nullptr) return;
+  // The library stays loaded for the run: SDL loads the same one and calls the handler from it.
   using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
-  if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler")); set != nullptr) {
+  if (auto set = x11::function<SetErrorHandler>("XSetErrorHandler"); set != nullptr) {
     const XErrorHandler before = set(on_x_error);
     if (before != on_x_error) previous_handler = before;
   }

@@ -1,0 +1,44 @@
+#pragma once
+// The X server behind SDL's windows, for the few things SDL does not ask it well: the Xlib SDL
+// itself loaded (the same library, so what is set in it reaches SDL's connection too), and a
+// window's connection. Xlib's names (Window, Display, Status, ...) clash with ours: only the
+// sdl_x11_ files include this header.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <optional>
+
+namespace pc::sdl::x11 {
+
+// libX11, loaded once and kept for the run; null where the system has none.
+inline void* library() {
+  static void* const loaded = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+  return loaded;
+}
+
+// One of its functions by name, as the pointer type given; null where it is missing.
+template <typename Function>
+Function function(const char* name) {
+  void* const loaded = library();
+  return loaded == nullptr ? nullptr : reinterpret_cast<Function>(dlsym(loaded, name));
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+struct Connection {
+  Display* display;
+  ::Window window;
+};
+
+// The X connection and window of an SDL window; none where SDL does not run it on X11 or
+// libX11 is not there to call.
+inline std::optional<Connection> connection_of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  if (library() == nullptr) return std::nullopt;
+  return Connection{info.info.x11.display, info.info.x11.window};
+}
+#endif
+
+}  // namespace pc::sdl::x11
