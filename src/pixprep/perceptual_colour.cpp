@@ -27,10 +27,12 @@ double lab_curve(double t) {
   return t > epsilon ? std::cbrt(t) : (kappa * t + 16.0) / 116.0;
 }
 
-const std::array<Lab, 16>& display_colours_oklab() {
+// The sixteen display colours as `convert` gives them, worked out once.
+template <Lab (*convert)(Rgb)>
+const std::array<Lab, 16>& display_colours_as() {
   static const std::array<Lab, 16> colours = [] {
     std::array<Lab, 16> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = oklab(display_colours()[i]);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = convert(display_colours()[i]);
     return table;
   }();
   return colours;
@@ -63,7 +65,7 @@ Lab cie_lab(Rgb colour) {
 
 std::uint8_t nearest_perceptual_index(Rgb colour) {
   const Lab want = oklab(colour);
-  const auto& colours = display_colours_oklab();
+  const auto& colours = display_colours_as<oklab>();
   std::uint8_t best = 0;
   float best_distance = INFINITY;
   for (std::uint8_t i = 0; i < colours.size(); ++i) {
@@ -77,13 +79,6 @@ std::uint8_t nearest_perceptual_index(Rgb colour) {
   return best;
 }
 
-const std::array<Lab, 16>& display_colours_lab() {
-  static const std::array<Lab, 16> colours = [] {
-    std::array<Lab, 16> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = cie_lab(display_colours()[i]);
-    return table;
-  }();
-  return colours;
-}
+const std::array<Lab, 16>& display_colours_lab() { return display_colours_as<cie_lab>(); }
 
 }  // namespace pixprep
