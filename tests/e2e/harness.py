@@ -456,7 +456,9 @@ class App:
 
     def type(self, text):
         self.window()
-        self.xdotool("type", "--delay", 1, text)
+        # For a character its keyboard map lacks, xdotool maps a spare key just before pressing
+        # it; with no pause the client may look the key up in the old map and lose it.
+        self.xdotool("type", "--delay", 1 if text.isascii() else 30, text)
 
     def geometry(self):
         out = self.xdotool("getwindowgeometry", self.window())

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/graphics.hpp"
+#include "pc/keyboard.hpp"
 #include "pixnab/pixnab.hpp"
 #include "save_fixture.hpp"
 
@@ -107,6 +108,58 @@ TEST_F(ReadfnTest, TypedNames) {
     EXPECT_EQ(file_bytes(c.file), clip_file_of(block_of(8, 1)));
     std::filesystem::remove(c.file);
   }
+}
+
+// Letters of the PC's code page are kept in the word and shown with their glyphs, and the file
+// is named in UTF-8; a character the code page lacks is left out, the rest still arrives.
+TEST_F(ReadfnTest, NamesOutsideAsciiAreKeptInTheCodePageAndNamedInUtf8) {
+  struct Case {
+    std::string typed;
+    std::string file;      // UTF-8
+    std::string shown;     // code page 437, as the cells hold it
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9\n", "caf\xC3\xA9.rvx", "caf\x82.rvx"},
+      {"Stra\xC3\x9F" "e_\xC3\xBC\xC3\xB1\xC2\xA3\n", "Stra\xC3\x9F" "e_\xC3\xBC\xC3\xB1\xC2\xA3.rvx", "Stra\xE1" "e_\x81\xA4\x9C.rvx"},
+      {"\xE2\x82\xACx\n", "x.rvx", "x.rvx"},
+      {"a\xF0\x9F\x98\x80" "b\n", "ab.rvx", "ab.rvx"},
+  };
+  start_graphics();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    host.type(c.typed).key(pc::key_word_for_char('x'));
+    save(block_of(8, 1));
+    EXPECT_EQ(row(1), "Filename : " + c.shown.substr(0, c.shown.size() - 4));
+    EXPECT_EQ(row(6), "File Name : " + c.shown);
+    EXPECT_EQ(files(), std::set<std::string>{c.file});
+    EXPECT_EQ(file_bytes(c.file), clip_file_of(block_of(8, 1)));
+    std::filesystem::remove(c.file);
+  }
+  host.type("nowhere/\xC3\xA9\n").key(pc::key_word_for_char('x'));
+  save(block_of(8, 1));
+  EXPECT_EQ(row(4), "Cannot write nowhere/\x82.rvx: No such file or directory");
+}
+
+// Arrows, Delete, Insert, function keys: no part of the name. A key without a character
+// continues after the summary, and its scan code is not taken for the next save's key.
+TEST_F(ReadfnTest, KeysWithoutACharacterAreNoPartOfTheNameAndContinueAfterTheSummary) {
+  using pc::ExtendedKey;
+  start_graphics();
+  host.type("pi");
+  for (const ExtendedKey key : {ExtendedKey::left, ExtendedKey::delete_key, ExtendedKey::home, ExtendedKey::insert})
+    host.key(*pc::key_word_for(key, pc::KeyBlock::grey)).key(*pc::key_word_for(key, pc::KeyBlock::keypad));
+  host.type("c\n").key(*pc::key_word_for(ExtendedKey::f1));
+  save(block_of(8, 1));
+  EXPECT_EQ(row(1), "Filename : pic");
+  EXPECT_EQ(files(), std::set<std::string>{"pic.rvx"});
+  EXPECT_TRUE(host.script_done());  // F1 ended the wait
+  EXPECT_EQ(getgraphmode(), 1);
+
+  host.type("next\n").key(*pc::key_word_for(ExtendedKey::down));
+  save(block_of(8, 1));
+  EXPECT_EQ(row(1), "Filename : next");
+  EXPECT_EQ(files(), (std::set<std::string>{"pic.rvx", "next.rvx"}));
+  EXPECT_EQ(machine.keyboard.size(), 0u);  // Down, not F1's scan code, ended the second wait
 }
 
 TEST_F(ReadfnTest, BlankLinesKeepThePrompt) {

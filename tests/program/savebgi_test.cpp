@@ -95,7 +95,8 @@ TEST_F(SavebgiTest, EscInWaitingEndsTheCallWithNothingWritten) {
 
 TEST_F(SavebgiTest, AnotherKeyInWaitingIsConsumedAndNothingElseHappens) {
   pc::HeadlessHost h;
-  h.type("a ").at_call(1'000).type("\x1b");
+  h.type("a ").key(*pc::key_word_for(pc::ExtendedKey::up)).key(*pc::key_word_for(pc::ExtendedKey::f1));
+  h.at_call(1'000).type("\x1b");
   std::uint64_t calls = 0;
   std::size_t keys_left = 99;
   Outcome o;

@@ -1,7 +1,9 @@
 // SDL's events in the emulated PC's terms: key words for the BIOS queue, pointer positions in
 // screen pixels and button changes for the mouse driver, and the window's own events.
 // Printable characters come only from text input (so keyboard layouts work) and control keys
-// only from key presses; SDL sends no text for a control key, so no key arrives twice.
+// and keys without a character only from key presses; SDL sends no text for those, so no key
+// arrives twice. The keypad's keys give text while NumLock is on (or Shift is held with it
+// off), and are navigation keys otherwise.
 #include "pc/halt.hpp"
 #include "pc/host/sdl_host.hpp"
 #include "pc/host/text_input.hpp"
@@ -30,6 +32,45 @@ std::optional<MouseButton> driver_button(std::uint8_t button) {
     case SDL_BUTTON_MIDDLE: return MouseButton::middle;
     default: return std::nullopt;  // the side buttons; the wheel sends no button events
   }
+}
+
+// Keys without a character by where they are on the keyboard, whatever the layout.
+struct ExtendedPlace {
+  SDL_Scancode scancode;
+  ExtendedKey key;
+  KeyBlock block;
+};
+constexpr ExtendedPlace extended_places[] = {
+    {SDL_SCANCODE_F1, ExtendedKey::f1, KeyBlock::grey},         {SDL_SCANCODE_F2, ExtendedKey::f2, KeyBlock::grey},
+    {SDL_SCANCODE_F3, ExtendedKey::f3, KeyBlock::grey},         {SDL_SCANCODE_F4, ExtendedKey::f4, KeyBlock::grey},
+    {SDL_SCANCODE_F5, ExtendedKey::f5, KeyBlock::grey},         {SDL_SCANCODE_F6, ExtendedKey::f6, KeyBlock::grey},
+    {SDL_SCANCODE_F7, ExtendedKey::f7, KeyBlock::grey},         {SDL_SCANCODE_F8, ExtendedKey::f8, KeyBlock::grey},
+    {SDL_SCANCODE_F9, ExtendedKey::f9, KeyBlock::grey},         {SDL_SCANCODE_F10, ExtendedKey::f10, KeyBlock::grey},
+    {SDL_SCANCODE_F11, ExtendedKey::f11, KeyBlock::grey},       {SDL_SCANCODE_F12, ExtendedKey::f12, KeyBlock::grey},
+    {SDL_SCANCODE_INSERT, ExtendedKey::insert, KeyBlock::grey}, {SDL_SCANCODE_DELETE, ExtendedKey::delete_key, KeyBlock::grey},
+    {SDL_SCANCODE_HOME, ExtendedKey::home, KeyBlock::grey},     {SDL_SCANCODE_END, ExtendedKey::end, KeyBlock::grey},
+    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up, KeyBlock::grey}, {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down, KeyBlock::grey},
+    {SDL_SCANCODE_UP, ExtendedKey::up, KeyBlock::grey},         {SDL_SCANCODE_DOWN, ExtendedKey::down, KeyBlock::grey},
+    {SDL_SCANCODE_LEFT, ExtendedKey::left, KeyBlock::grey},     {SDL_SCANCODE_RIGHT, ExtendedKey::right, KeyBlock::grey},
+    {SDL_SCANCODE_KP_0, ExtendedKey::insert, KeyBlock::keypad}, {SDL_SCANCODE_KP_PERIOD, ExtendedKey::delete_key, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_7, ExtendedKey::home, KeyBlock::keypad},   {SDL_SCANCODE_KP_1, ExtendedKey::end, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_9, ExtendedKey::page_up, KeyBlock::keypad}, {SDL_SCANCODE_KP_3, ExtendedKey::page_down, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_8, ExtendedKey::up, KeyBlock::keypad},     {SDL_SCANCODE_KP_2, ExtendedKey::down, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_4, ExtendedKey::left, KeyBlock::keypad},   {SDL_SCANCODE_KP_6, ExtendedKey::right, KeyBlock::keypad},
+};
+
+std::optional<std::uint16_t> extended_key_word(const SDL_Keysym& keysym) {
+  for (const ExtendedPlace& place : extended_places) {
+    if (place.scancode != keysym.scancode) continue;
+    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+    if (place.block == KeyBlock::keypad && ((keysym.mod & KMOD_NUM) != 0) != shift) return std::nullopt;  // a digit
+    const KeyShift held = (keysym.mod & KMOD_ALT) != 0    ? KeyShift::alt
+                          : (keysym.mod & KMOD_CTRL) != 0 ? KeyShift::ctrl
+                          : shift && place.block == KeyBlock::grey ? KeyShift::shift
+                                                                   : KeyShift::none;
+    return key_word_for(place.key, place.block, held);
+  }
+  return std::nullopt;
 }
 
 bool is_enter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
@@ -76,7 +117,8 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
         if (e.key.repeat == 0) window_->toggle_fullscreen();
         return false;
       }
-      const auto word = control_key_word(key);
+      auto word = control_key_word(key);
+      if (!word) word = extended_key_word(e.key.keysym);
       if (!word) return false;
       m.keyboard.push(*word);
       return true;
