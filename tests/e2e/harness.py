@@ -450,6 +450,17 @@ class App:
         self.window()
         self.xdotool("click", button)
 
+    def in_one_batch(self, *xdotool_args):
+        """Input sent while the program is stopped, so that its window host takes it as one
+        batch of events, as it does a mouse's packet of several buttons."""
+        self.window()
+        os.kill(self.process.pid, signal.SIGSTOP)
+        try:
+            self.xdotool(*xdotool_args)
+            time.sleep(0.1)  # for the server to queue all of it to the stopped client
+        finally:
+            os.kill(self.process.pid, signal.SIGCONT)
+
     def key(self, *keysyms):
         self.window()
         self.xdotool("key", *keysyms)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "pc/halt.hpp"
+#include "pc/host/button_changes.hpp"
 #include "pc/host/text_input.hpp"
 #include "pc/machine.hpp"
 
@@ -93,7 +94,14 @@ void HeadlessHost::on_poll(Machine& m) {
     return;
   }
   idle_polls_ = 0;
+  // Everything due arrives before the program looks again, as one batch of a window's events
+  // does; a button that changes again waits for the next look, so a quick click is seen.
+  ButtonBatch batch(m.mouse.button_state());
   while (!events_.empty() && due(events_.front(), m)) {
+    if (const auto* button = std::get_if<Button>(&events_.front().what)) {
+      if (batch.changed(button->button)) break;
+      batch.add(button->button, button->down);
+    }
     if (!deliver(m)) break;
   }
 }

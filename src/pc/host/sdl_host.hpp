@@ -11,6 +11,7 @@
 
 #include "pc/clock.hpp"
 #include "pc/frame.hpp"
+#include "pc/host/button_changes.hpp"
 #include "pc/host/frame_resampler.hpp"
 #include "pc/host/host.hpp"
 #include "pc/host/presentation_geometry.hpp"
@@ -97,6 +98,7 @@ class Host : public pc::Host {
   // Takes every pending event; true if any of them was input for the program.
   bool pump_events(Machine& m);
   bool handle_event(const SDL_Event& e, Machine& m);
+  void deliver_buttons(const SDL_Event& first, Machine& m);
   void move_pointer(Machine& m, int window_x, int window_y);
   void update_host_cursor(const Machine& m);
   // Presents when the screen changed, but no sooner than one display refresh after the last
@@ -110,9 +112,7 @@ class Host : public pc::Host {
   Frame frame_;
   Clock::time_point wall_origin_ = Clock::now();
   Clock::time_point last_pump_{};
-  Clock::time_point last_button_change_{};
-  // Longer than any polling program takes to look, shorter than any click a person makes.
-  static constexpr std::chrono::milliseconds button_change_hold{50};
+  ButtonHold button_hold_;
   Clock::time_point last_present_{};
   struct ScreenState {
     std::uint64_t video_generation = 0;

@@ -5,6 +5,7 @@
 // arrives twice. The keypad's keys give text while NumLock is on (or Shift is held with it
 // off), and are navigation keys otherwise.
 #include "pc/halt.hpp"
+#include "pc/host/button_changes.hpp"
 #include "pc/host/sdl_host.hpp"
 #include "pc/host/text_input.hpp"
 #include "pc/keyboard.hpp"
@@ -132,32 +133,42 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
       move_pointer(m, e.motion.x, e.motion.y);
       return true;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      move_pointer(m, e.button.x, e.button.y);
-      const auto button = driver_button(e.button.button);
-      if (button) m.mouse.host_button(*button, e.type == SDL_MOUSEBUTTONDOWN);
+    case SDL_MOUSEBUTTONUP:
+      deliver_buttons(e, m);
       return true;
-    }
     default: return false;
   }
 }
 
+void Host::deliver_buttons(const SDL_Event& first, Machine& m) {
+  // The button events right behind this one in the queue came with it (a mouse reports its
+  // buttons together): they go to the driver as one change of its state word.
+  ButtonBatch batch(m.mouse.button_state());
+  for (SDL_Event e = first;;) {
+    move_pointer(m, e.button.x, e.button.y);
+    if (const auto button = driver_button(e.button.button)) batch.add(*button, e.type == SDL_MOUSEBUTTONDOWN);
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
+    if (next.type != SDL_MOUSEBUTTONDOWN && next.type != SDL_MOUSEBUTTONUP) break;
+    if (const auto button = driver_button(next.button.button); button && batch.changed(*button)) break;
+    SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  m.mouse.host_buttons(batch.state());
+  button_hold_.changed(Clock::now());
+}
+
 bool Host::pump_events(Machine& m) {
   // The programs read the buttons' state, not a count of presses: after a button change the
-  // next events wait until the program has read the state (or for a moment at most, for a
-  // program that does not read it), so that a click quicker than the polling (a press and
-  // its release in one batch of events) is never lost.
+  // next events wait until the program has seen it, so that a click quicker than the polling
+  // (a press and its release in one batch of events) is never lost.
   if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
     move_pointer(m, pointer_place_->window_x, pointer_place_->window_y);
-  if (m.mouse.button_change_unread() && Clock::now() - last_button_change_ < button_change_hold) return false;
+  if (button_hold_.holding(Clock::now(), m.clock.service_calls(), m.mouse.button_change_unread())) return false;
   bool input = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     input = handle_event(e, m) || input;
-    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
-      last_button_change_ = Clock::now();
-      break;
-    }
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) break;
   }
   end_if_closed();
   return input;
