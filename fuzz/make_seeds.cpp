@@ -4,81 +4,50 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "base/byte_writer.hpp"
+#include "base/exit_status.hpp"
+#include "files/whole_files.hpp"
+#include "graphics/image_block.hpp"
+#include "pixprep/bmp_writer.hpp"
+#include "pixprep/clip_pixels.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
+// A picture whose pixel (x, y) has colour (x + 3 y) mod 16.
+pixprep::IndexedImage pattern(std::uint32_t width, std::uint32_t height) {
+  pixprep::IndexedImage picture;
+  picture.width = width;
+  picture.height = height;
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) picture.indexes.push_back(static_cast<std::uint8_t>((x + 3 * y) % 16));
+  return picture;
 }
 
-// An image block of the given size whose pixel (x, y) has colour (x + 3 y) mod 16.
+// An image block of the given size holding the pattern: a clip's L bytes without the two
+// trailing ones.
 Bytes block(std::uint32_t width, std::uint32_t height) {
-  const std::uint32_t plane_row_bytes = (width + 7) / 8;
-  Bytes b;
-  put16(b, width - 1);
-  put16(b, height - 1);
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (int plane = 3; plane >= 0; --plane)
-      for (std::uint32_t k = 0; k < plane_row_bytes; ++k) {
-        std::uint8_t byte = 0;
-        for (std::uint32_t i = 0; i < 8 && 8 * k + i < width; ++i)
-          if ((((8 * k + i) + 3 * y) % 16 >> plane) & 1) byte = static_cast<std::uint8_t>(byte | (0x80 >> i));
-        b.push_back(byte);
-      }
+  Bytes b = std::move(pixprep::pack_clip(pattern(width, height)).value());
+  b.resize(b.size() - image_block::trailing_bytes);
   return b;
 }
 
 // A clip file: the length, the block, and two trailing bytes.
-Bytes clip(const Bytes& image_block) {
-  Bytes b;
-  put32(b, static_cast<std::uint32_t>(image_block.size() + 2));
-  b.insert(b.end(), image_block.begin(), image_block.end());
-  b.push_back(0xAB);
-  b.push_back(0xCD);
-  return b;
+Bytes clip(const Bytes& image) {
+  base::ByteWriter b;
+  b.u32(static_cast<std::uint32_t>(image.size() + image_block::trailing_bytes)).bytes(image).u8(0xAB).u8(0xCD);
+  return std::move(b).take();
 }
 
-struct BitmapShape {
-  std::uint32_t width;
-  std::int32_t height;  // negative: top-down
-  std::uint16_t bit_count = 4;
-  std::uint32_t compression = 0;
-};
-
-// A BMP file with a 16-entry colour table and rows padded to 4 bytes.
-Bytes bitmap(const BitmapShape& shape) {
-  const std::uint32_t rows = static_cast<std::uint32_t>(shape.height < 0 ? -shape.height : shape.height);
-  const std::uint32_t stride = ((shape.width * shape.bit_count + 31) / 32) * 4;
-  const std::uint32_t offset = 54 + 64;
-  Bytes b = {'B', 'M'};
-  put32(b, offset + stride * rows);
-  put32(b, 0);
-  put32(b, offset);
-  put32(b, 40);
-  put32(b, shape.width);
-  put32(b, static_cast<std::uint32_t>(shape.height));
-  put16(b, 1);
-  put16(b, shape.bit_count);
-  put32(b, shape.compression);
-  put32(b, stride * rows);
-  put32(b, 2835);
-  put32(b, 2835);
-  put32(b, 16);
-  put32(b, 0);
-  for (int i = 0; i < 16; ++i) put32(b, static_cast<std::uint32_t>(i * 0x111111));
-  for (std::uint32_t y = 0; y < rows; ++y)
-    for (std::uint32_t k = 0; k < stride; ++k) b.push_back(static_cast<std::uint8_t>((y * 16 + k) * 0x25));
-  return b;
+// A BMP file as pixprep writes it, of the pattern; a negative height is stored top-down.
+Bytes bitmap(std::uint32_t width, std::int32_t height) {
+  pixprep::BmpLayout layout;
+  layout.top_down = height < 0;
+  return pixprep::encode_bmp(pattern(width, static_cast<std::uint32_t>(height < 0 ? -height : height)), layout);
 }
 
 Bytes cut(Bytes b, std::size_t size) {
@@ -87,25 +56,23 @@ Bytes cut(Bytes b, std::size_t size) {
 }
 
 Bytes with32(Bytes b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  base::store_little_endian<std::uint32_t>(std::span<std::uint8_t, 4>(b.data() + at, 4), v);
   return b;
 }
 
 // putimage input: left, top, op, setup, then the block.
 Bytes put(std::int16_t left, std::int16_t top, std::int8_t op, std::uint8_t setup, const Bytes& image_block) {
-  Bytes b;
-  put16(b, static_cast<std::uint16_t>(left));
-  put16(b, static_cast<std::uint16_t>(top));
-  b.push_back(static_cast<std::uint8_t>(op));
-  b.push_back(setup);
-  b.insert(b.end(), image_block.begin(), image_block.end());
-  return b;
+  base::ByteWriter b;
+  b.u16(static_cast<std::uint16_t>(left)).u16(static_cast<std::uint16_t>(top)).u8(static_cast<std::uint8_t>(op));
+  b.u8(setup).bytes(image_block);
+  return std::move(b).take();
 }
 
 bool write(const std::filesystem::path& directory, const std::string& name, const Bytes& bytes) {
-  std::ofstream out(directory / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  const std::string path = (directory / name).string();
+  const base::Expected<void> written = files::replace_file(path, {bytes});
+  if (!written.ok()) std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), written.error().c_str());
+  return written.ok();
 }
 
 }  // namespace
@@ -113,7 +80,7 @@ bool write(const std::filesystem::path& directory, const std::string& name, cons
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-    return 2;
+    return base::exit_usage;
   }
   const std::filesystem::path root = argv[1];
   bool ok = true;
@@ -138,11 +105,11 @@ int main(int argc, char** argv) {
 
   const auto bitmaps = root / "bitmap";
   std::filesystem::create_directories(bitmaps);
-  const Bytes small = bitmap({8, 2});
+  const Bytes small = bitmap(8, 2);
   ok &= write(bitmaps, "8x2", small);
-  ok &= write(bitmaps, "7x3-padded-rows", bitmap({7, 3}));
-  ok &= write(bitmaps, "5x4-top-down", bitmap({5, -4}));
-  ok &= write(bitmaps, "0x0", bitmap({0, 0}));
+  ok &= write(bitmaps, "7x3-padded-rows", bitmap(7, 3));
+  ok &= write(bitmaps, "5x4-top-down", bitmap(5, -4));
+  ok &= write(bitmaps, "0x0", bitmap(0, 0));
   for (std::size_t size : {0, 2, 14, 53, 54, 118, 120})
     ok &= write(bitmaps, "8x2-cut-" + std::to_string(size), cut(small, size));
   Bytes eight_bits = small;
@@ -167,7 +134,7 @@ int main(int argc, char** argv) {
   ok &= write(puts, "cut-block", cut(put(0, 0, 0, 0, block(16, 4)), 20));
   if (!ok) {
     std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
-    return 1;
+    return base::exit_failure;
   }
-  return 0;
+  return base::exit_ok;
 }

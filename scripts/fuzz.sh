@@ -61,6 +61,10 @@ for target in $targets; do
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   [ -n "$runs" ] || runs=$(sed -n 's/.*#\([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
+  # A target that ran no input tested nothing: that is a failure too.
+  case "$runs" in
+    '' | 0 | *[!0-9]*) result=FAILED; status=1 ;;
+  esac
   summary="$summary$(printf '%-10s %-7s %s executions (log: %s)' "$target" "$result" "${runs:-?}" "$log")
 "
 done

@@ -1,20 +1,43 @@
 #!/bin/sh
 # Builds and runs every test: the ordinary build, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (leak detection included), then the
-# fuzz targets for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer (leak detection included), then the web
+# page in headless Chromium, then the fuzz targets for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# A stage that runs no test fails: each build must hold unit, program and end-to-end tests,
+# and ctest itself fails when it finds none.
+run_suite() {
+  for label in unit program e2e; do
+    count=$(ctest --test-dir "$1" -N -L "^$label\$" | sed -n 's/^Total Tests: //p')
+    if [ "${count:-0}" -eq 0 ]; then
+      echo "$1: no $label tests were found" >&2
+      exit 1
+    fi
+  done
+  ctest --test-dir "$1" --no-tests=error --output-on-failure -j"$jobs"
+}
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+# Every option is given, so whatever configured these folders before (the run command leaves
+# the tests out of build/) the same suite is built.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSANITIZE=OFF \
+  -DFUZZ=OFF -DFIRST_FRAME_EXIT=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build -j"$jobs"
+run_suite build
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DSANITIZE=ON \
+  -DFUZZ=OFF -DFIRST_FRAME_EXIT=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+(
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  run_suite build-sanitize
+)
+
+# The web page: built with emscripten, then tested in headless Chromium.
+scripts/web.sh
+tests/web/run.sh
 
 # Fuzz every reader for a bounded time: about a minute each, less on a small machine.
 if [ "$jobs" -le 2 ]; then : "${FUZZ_SECONDS:=30}"; fi

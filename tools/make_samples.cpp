@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "graphics/fixed_palette.hpp"
-#include "pc/video.hpp"
+#include "base/exit_status.hpp"
+#include "files/whole_files.hpp"
+#include "graphics/clip_file.hpp"
+#include "pixprep/bmp_writer.hpp"
+#include "pixprep/clip_pixels.hpp"
 
 namespace {
 
@@ -175,96 +177,40 @@ Canvas paint_picture() {
 
 // --- The files -----------------------------------------------------------------------------
 
-void put_le16(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put_le32(Bytes& out, std::uint32_t v) {
-  put_le16(out, v & 0xFFFF);
-  put_le16(out, v >> 16);
+// The canvas's rectangle from (left, top) to (right, bottom) as a picture of display indexes.
+pixprep::IndexedImage indexes_of(const Canvas& c, int left, int top, int right, int bottom) {
+  pixprep::IndexedImage picture;
+  picture.width = static_cast<std::uint32_t>(right - left + 1);
+  picture.height = static_cast<std::uint32_t>(bottom - top + 1);
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) picture.indexes.push_back(c.at(x, y));
+  return picture;
 }
 
-// BMP: the 14-byte file header and 40-byte information header (54 bytes), a colour table of
-// 16 entries (blue, green, red, 0), then the rows bottom-up, two pixels a byte with the left
-// one in the high nibble, each row padded to a multiple of 4 bytes.
+// BMP, as pixprep writes it, with 72 dots per inch in its header.
 Bytes encode_bmp(const Canvas& c) {
-  constexpr std::uint32_t headers_bytes = 54;
-  constexpr std::uint32_t colour_table_bytes = 16 * 4;
-  constexpr std::uint32_t row_stride = (picture_width * 4 + 31) / 32 * 4;
-  constexpr std::uint32_t pixel_bytes = row_stride * picture_height;
-  constexpr std::uint32_t pixel_offset = headers_bytes + colour_table_bytes;
-
-  Bytes out;
-  out.push_back('B');
-  out.push_back('M');
-  put_le32(out, pixel_offset + pixel_bytes);  // file size
-  put_le32(out, 0);                           // reserved
-  put_le32(out, pixel_offset);
-  put_le32(out, 40);  // information header size
-  put_le32(out, picture_width);
-  put_le32(out, picture_height);  // positive: bottom-up
-  put_le16(out, 1);               // planes
-  put_le16(out, 4);               // bits per pixel
-  put_le32(out, 0);               // no compression
-  put_le32(out, pixel_bytes);
-  put_le32(out, 2835);  // 72 dots per inch, both ways
-  put_le32(out, 2835);
-  put_le32(out, 16);  // colours used
-  put_le32(out, 16);  // colours important
-
-  for (const std::int8_t ega : fixed_display_palette.colors) {
-    const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(ega));
-    out.insert(out.end(), {rgb.b, rgb.g, rgb.r, 0});
-  }
-
-  for (int y = picture_height - 1; y >= 0; --y) {
-    const std::size_t row_start = out.size();
-    for (int x = 0; x < picture_width; x += 2)
-      out.push_back(static_cast<std::uint8_t>((c.at(x, y) << 4) | c.at(x + 1, y)));
-    out.resize(row_start + row_stride, 0);
-  }
-  return out;
-}
-
-// Clip file: L = S + 2 as 4 bytes, then the image block of S bytes (width - 1 and height - 1
-// as 16-bit words, then per row the plane rows of planes 3, 2, 1, 0, B = ceil(width / 8) bytes
-// each, leftmost pixel in bit 7, unused bits 0), then two trailing bytes, here 0.
-Bytes encode_clip(const Canvas& c, int left, int top, int right, int bottom) {
-  const int width = right - left + 1;
-  const int height = bottom - top + 1;
-  const int plane_row_bytes = (width + 7) / 8;
-  const std::uint32_t block_bytes = 4 + 4 * static_cast<std::uint32_t>(plane_row_bytes) * height;
-
-  Bytes out;
-  put_le32(out, block_bytes + 2);
-  put_le16(out, static_cast<std::uint32_t>(width - 1));
-  put_le16(out, static_cast<std::uint32_t>(height - 1));
-  for (int y = top; y <= bottom; ++y) {
-    for (int plane = 3; plane >= 0; --plane) {
-      for (int k = 0; k < plane_row_bytes; ++k) {
-        std::uint8_t byte = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-          const int x = left + 8 * k + bit;
-          if (x <= right && ((c.at(x, y) >> plane) & 1)) byte |= static_cast<std::uint8_t>(0x80 >> bit);
-        }
-        out.push_back(byte);
-      }
-    }
-  }
-  out.push_back(0);
-  out.push_back(0);
-  return out;
+  pixprep::BmpLayout layout;
+  layout.pixels_per_metre = 2835;
+  return pixprep::encode_bmp(indexes_of(c, 0, 0, picture_width - 1, picture_height - 1), layout);
 }
 
 bool write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "make_samples: cannot write %s\n", path.c_str());
+  const base::Expected<void> written = files::replace_file(path, {bytes});
+  if (!written.ok()) std::fprintf(stderr, "make_samples: cannot write %s: %s\n", path.c_str(), written.error().c_str());
+  return written.ok();
+}
+
+// Clip file, as the programs write one: L = S + 2, then the L bytes pixprep packs (the image
+// block and two trailing bytes, 0).
+bool write_clip(const std::string& path, const Canvas& c, int left, int top, int right, int bottom) {
+  const base::Expected<Bytes> block = pixprep::pack_clip(indexes_of(c, left, top, right, bottom));
+  if (!block.ok()) {
+    std::fprintf(stderr, "make_samples: %s\n", block.error().c_str());
     return false;
   }
-  return true;
+  const base::Expected<void> written = clip::write_clip_file(path, static_cast<std::uint32_t>(block->size()), *block);
+  if (!written.ok()) std::fprintf(stderr, "make_samples: cannot write %s: %s\n", path.c_str(), written.error().c_str());
+  return written.ok();
 }
 
 }  // namespace
@@ -272,12 +218,11 @@ bool write_file(const std::string& path, const Bytes& bytes) {
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: make_samples OUTPUT_DIRECTORY\n", stderr);
-    return 2;
+    return base::exit_usage;
   }
   const std::string directory = argv[1];
   const Canvas picture = paint_picture();
   const bool ok = write_file(directory + "/sample.bmp", encode_bmp(picture)) &&
-                  write_file(directory + "/sample.rvx",
-                             encode_clip(picture, 0, clip_top, picture_width - 1, picture_height - 1));
-  return ok ? 0 : 1;
+                  write_clip(directory + "/sample.rvx", picture, 0, clip_top, picture_width - 1, picture_height - 1);
+  return ok ? base::exit_ok : base::exit_failure;
 }

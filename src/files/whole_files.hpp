@@ -4,21 +4,29 @@
 // A file is never left half written: replace_file writes the bytes into a new file in the
 // target's directory (".partial-NNN.tmp"), flushes it to the disk and renames it over the
 // target only when every byte is out. On any failure the new file is removed and an existing
-// target is left byte for byte as it was.
+// target is left byte for byte as it was. What opening the target for writing would keep is
+// kept (replacement_target.hpp): links are followed, a file that could not be opened for
+// writing is refused, and a replaced file's permissions, owner and group carry over.
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/expected.hpp"
+#include "files/open_for_reading.hpp"
+
 namespace files {
 
-// Reads until `count` more bytes are in `into` or the file ends; false (errno set) on a read
-// error, with what did arrive kept.
-bool read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count);
+// Reads until `count` more bytes are in `into` or the file ends; on a read error the reason as
+// strerror gives it, with what did arrive kept.
+base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count);
 
-// Writes the parts, in order, as the whole new content of `name`. Returns an empty string on
-// success, else the reason as strerror gives it.
-std::string replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts);
+// The whole content of `name`, refused once it passes `max_bytes`.
+base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept);
+
+// Writes the parts, in order, as the whole new content of `name`; on failure the reason as
+// strerror gives it.
+base::Expected<void> replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts);
 
 }  // namespace files

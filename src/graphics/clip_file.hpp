@@ -10,21 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.hpp"
+
 namespace clip {
 
-struct ReadResult {
-  std::vector<std::uint8_t> block;  // the L bytes behind the length: block and trailing bytes
-  std::string error;                // empty when the file is a sound clip file; else the reason
-  bool ok() const { return error.empty(); }
-};
+// Checks and takes apart the bytes of a whole clip file: the L bytes behind the length (block
+// and trailing bytes), or the reason the file is not a sound clip file.
+base::Expected<std::vector<std::uint8_t>> parse_clip(std::span<const std::uint8_t> file_bytes);
+// Reads and checks the named file (the reason names what is wrong, not the file). Only a
+// regular file is read.
+base::Expected<std::vector<std::uint8_t>> read_clip_file(const std::string& name);
 
-// Checks and takes apart the bytes of a whole clip file.
-ReadResult parse_clip(std::span<const std::uint8_t> file_bytes);
-// Reads and checks the named file (the reason names what is wrong, not the file).
-ReadResult read_clip_file(const std::string& name);
-
-// Writes `size` as 4 bytes, then the first `size` bytes of `bitmap`. Returns an empty string
-// on success, else the reason (as strerror gives it) and nothing is written.
-std::string write_clip_file(const std::string& name, std::uint32_t size, std::span<const std::uint8_t> bitmap);
+// Writes `size` as 4 bytes, then the first `size` bytes of `bitmap`; on failure the reason (as
+// strerror gives it) and nothing is written.
+base::Expected<void> write_clip_file(const std::string& name, std::uint32_t size, std::span<const std::uint8_t> bitmap);
 
 }  // namespace clip

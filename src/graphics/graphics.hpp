@@ -2,7 +2,7 @@
 // The graphics library both programs are written against: an EGA/VGA 16-colour library with
 // the operations, argument orders and error codes the programs rely on. Its state (started or
 // not, mode, viewport, colour, palette, last error) is global, as such a library's is.
-// An `int` of the original machine is 16 bits: std::int16_t here.
+// An `int` of the emulated PC is 16 bits: std::int16_t here.
 #include <cstdint>
 #include <span>
 

@@ -4,7 +4,6 @@
 
 #include "graphics/graphics.hpp"
 #include "graphics/library_state.hpp"
-#include "pc/host/host.hpp"
 #include "pc/machine.hpp"
 
 const LinkedDriver EGAVGA_driver_far = {"EGAVGA"};
@@ -45,7 +44,7 @@ void enter_mode(const ModeInfo& info) {
   lib.max_y = info.max_y;
   lib.viewport = {0, 0, info.max_x, info.max_y, true};
   lib.color = 15;
-  lib.palette = graphics_library::default_palette;
+  lib.palette = ega::default_palette;
   for (int i = 0; i < 16; ++i) video.set_palette_register(i, lib.palette[i]);
   lib.in_graphics = true;
 }
@@ -68,8 +67,8 @@ void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* /
     if (graphdriver != nullptr) *graphdriver = error;  // as the real library reports it too
   };
   if (graphdriver == nullptr || graphmode == nullptr) return fail(graphics_invalid_driver);
-  pc::Host& host = pc::machine().host();
-  if (!host.has_display()) return fail(graphics_not_detected);
+  pc::Machine& machine = pc::machine();
+  if (!machine.has_display()) return fail(graphics_not_detected);
 
   std::int16_t driver = *graphdriver;
   std::int16_t mode = *graphmode;
@@ -84,7 +83,7 @@ void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* /
 
   *graphdriver = driver;
   *graphmode = mode;
-  if (!host.window_open()) host.open_window();
+  machine.open_window();
   enter_mode(*info);
   lib.started = true;
   lib.last_error = graphics_ok;
@@ -117,8 +116,7 @@ void closegraph() {
     return;
   }
   pc::machine().video.set_mode(pc::VideoMode::text_80x25);
-  pc::Host& host = pc::machine().host();
-  if (host.window_open()) host.close_window();
+  pc::machine().close_window();
   lib.started = false;
   lib.in_graphics = false;
 }

@@ -5,15 +5,18 @@
 // as imagesize counts it, is the block's size S plus 2 bytes that carry nothing.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
+
+#include "base/byte_reader.hpp"
+#include "base/expected.hpp"
 
 namespace image_block {
 
 inline constexpr std::size_t header_bytes = 4;
 inline constexpr std::size_t plane_count = 4;
 inline constexpr std::size_t trailing_bytes = 2;  // counted by imagesize, never written by getimage
-inline constexpr std::uint32_t max_length = 0xFFFF;  // a length is an unsigned 16-bit count
+inline constexpr std::uint16_t max_length = 0xFFFF;  // a length is an unsigned 16-bit count
+inline constexpr std::uint32_t max_side = 0x10000;   // the header keeps width - 1 and height - 1 in 16 bits
 
 // Bytes of one row of one plane.
 constexpr std::size_t plane_row_bytes(std::uint32_t width) { return (std::size_t{width} + 7) / 8; }
@@ -27,21 +30,25 @@ constexpr std::size_t block_bytes(std::uint32_t width, std::uint32_t height) {
 constexpr std::size_t length_for(std::uint32_t width, std::uint32_t height) {
   return block_bytes(width, height) + trailing_bytes;
 }
+// The most rows of this width that one block holds.
+constexpr std::size_t max_rows(std::uint32_t width) {
+  return (max_length - header_bytes - trailing_bytes) / row_bytes(width);
+}
 
 struct Geometry {
-  std::uint32_t width;   // 1 .. 65,536
-  std::uint32_t height;  // 1 .. 65,536
+  std::uint32_t width;   // 1 .. max_side
+  std::uint32_t height;  // 1 .. max_side
   std::size_t plane_row_bytes() const { return image_block::plane_row_bytes(width); }
   std::size_t block_bytes() const { return image_block::block_bytes(width, height); }
 };
 
-// The width and height a block's header gives; nothing if fewer than its 4 bytes are there.
+// The width and height a block's header gives; a failure if fewer than its 4 bytes are there.
 // The rows are not checked: compare block_bytes() with the bytes at hand.
-inline std::optional<Geometry> read_header(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < header_bytes) return std::nullopt;
-  const std::uint32_t width_less_one = bytes[0] | (std::uint32_t{bytes[1]} << 8);
-  const std::uint32_t height_less_one = bytes[2] | (std::uint32_t{bytes[3]} << 8);
-  return Geometry{width_less_one + 1, height_less_one + 1};
+inline base::Expected<Geometry> read_header(std::span<const std::uint8_t> bytes) {
+  std::uint16_t width_less_one = 0;
+  std::uint16_t height_less_one = 0;
+  if (auto read = base::ByteReader(bytes).read_fields(width_less_one, height_less_one); !read.ok()) return read.failed();
+  return Geometry{std::uint32_t{width_less_one} + 1, std::uint32_t{height_less_one} + 1};
 }
 
 }  // namespace image_block

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/byte_writer.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/image_block.hpp"
 #include "graphics/library_state.hpp"
@@ -15,11 +16,6 @@ namespace {
 
 using graphics_library::library;
 
-void write_le16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 }  // namespace
 
 std::uint16_t imagesize(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
@@ -28,7 +24,7 @@ std::uint16_t imagesize(std::int16_t left, std::int16_t top, std::int16_t right,
   const std::size_t length = image_block::length_for(width, height);
   if (length > image_block::max_length) {
     library().last_error = graphics_generic_error;
-    return 0xFFFF;
+    return image_block::max_length;
   }
   return static_cast<std::uint16_t>(length);
 }
@@ -53,12 +49,13 @@ void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int1
   const long screen_width = lib.max_x + 1;
   const long screen_height = lib.max_y + 1;
   const bool wholly_on_screen =
-      screen_left + geometry.width <= screen_width && screen_top + geometry.height <= screen_height;
+      // Signed sums, also where long has 32 bits (WebAssembly).
+      screen_left + static_cast<long>(geometry.width) <= screen_width &&
+      screen_top + static_cast<long>(geometry.height) <= screen_height;
 
-  std::uint8_t* out = bitmap.data();
-  write_le16(out, geometry.width - 1);
-  write_le16(out + 2, geometry.height - 1);
-  out += image_block::header_bytes;
+  base::store_little_endian<std::uint16_t>(bitmap.subspan<0, 2>(), static_cast<std::uint16_t>(geometry.width - 1));
+  base::store_little_endian<std::uint16_t>(bitmap.subspan<2, 2>(), static_cast<std::uint16_t>(geometry.height - 1));
+  std::uint8_t* out = bitmap.data() + image_block::header_bytes;
   const std::size_t plane_row_bytes = geometry.plane_row_bytes();
   const std::size_t row_bytes = image_block::plane_count * plane_row_bytes;
 
@@ -83,9 +80,9 @@ void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int1
 
 void putimage(std::int16_t left, std::int16_t top, std::span<const std::uint8_t> bitmap, std::int16_t op) {
   if (op < put_copy || op > put_not) return;
-  const std::optional<image_block::Geometry> geometry = image_block::read_header(bitmap);
+  const base::Expected<image_block::Geometry> geometry = image_block::read_header(bitmap);
   // A block whose rows are not all in the buffer is not drawn: nothing is read past it.
-  if (!geometry || geometry->block_bytes() > bitmap.size()) return;
+  if (!geometry.ok() || geometry->block_bytes() > bitmap.size()) return;
   if (left < 0 || top < 0) return;
   const auto& lib = library();
   const long screen_left = lib.viewport.left + long{left};

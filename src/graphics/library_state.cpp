@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/exit_status.hpp"
 #include "graphics/library_reset.hpp"
 #include "pc/console.hpp"
 #include "pc/halt.hpp"
-#include "pc/host/host.hpp"
 #include "pc/machine.hpp"
 
 namespace graphics_library {
@@ -19,11 +19,11 @@ LibraryState state;
 // goes to standard error while a window is open, since it closes with the program.
 [[noreturn]] void bgi_error_stop(std::string_view text) {
   pc::dos_puts(text);
-  if (pc::machine_installed() && pc::machine().host().window_open()) {
+  if (pc::machine_installed() && pc::machine().window_open()) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   }
-  throw pc::Halt{255};
+  throw pc::Halt{base::exit_library_stop};
 }
 
 }  // namespace

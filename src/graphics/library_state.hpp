@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace graphics_library {
+#include "base/ega_colours.hpp"
 
-// The palette a graphics mode starts with (6-bit EGA values).
-inline constexpr std::array<std::uint8_t, 16> default_palette = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                                 56, 57, 58, 59, 60, 61, 62, 63};
+namespace graphics_library {
 
 struct Viewport {
   std::int16_t left = 0;  // screen coordinates, corners included
@@ -31,7 +29,7 @@ struct LibraryState {
   std::int16_t max_y = 0;
   Viewport viewport;
   std::int16_t color = 15;
-  std::array<std::uint8_t, 16> palette = default_palette;
+  std::array<std::uint8_t, 16> palette = ega::default_palette;  // a mode starts with the registers' own
   std::int16_t last_error = 0;
   // The file names the error texts ending in "(" report.
   std::string driver_file = "EGAVGA.BGI";

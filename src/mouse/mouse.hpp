@@ -1,7 +1,7 @@
 #pragma once
 // The mouse interface: seventeen small functions over the int 33h mouse driver. Each makes one
 // request (or calls one sibling) and turns the reply into a plain result. `char` and `int` of
-// the original machine are 8 and 16 bits, signed.
+// the emulated PC are 8 and 16 bits, signed.
 #include <cstdint>
 
 // Reset, pointer, buttons and position.

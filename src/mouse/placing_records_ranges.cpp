@@ -6,7 +6,6 @@
 #include "pc/registers.hpp"
 
 namespace {
-constexpr int mouse_interrupt = 0x33;
 
 std::uint16_t as_word(std::int16_t value) { return static_cast<std::uint16_t>(value); }
 
@@ -41,8 +40,8 @@ void Set_XY(std::int16_t x, std::int16_t y) {
   int86(mouse_interrupt, &ireg, &ireg);
 }
 
-// The top-left unit of 1-based text cell (Tx, Ty), computed in 16-bit arithmetic as the
-// original did (it wraps for cells far off the screen).
+// The top-left unit of 1-based text cell (Tx, Ty), computed in the machine's 16-bit
+// arithmetic, so cells far off the screen wrap as they do on the PC.
 void Set_T_XY(std::int16_t Tx, std::int16_t Ty) {
   Set_XY(static_cast<std::int16_t>((Tx - 1) * 8), static_cast<std::int16_t>((Ty - 1) * 8));
 }
@@ -51,8 +50,8 @@ std::int16_t Pressed_Status(std::int16_t button, std::int16_t* counter, std::int
   return button_record(5, button, counter, x, y);
 }
 
-// Sets no button number, as written: the request's bx is whatever the fresh record holds (0),
-// so the left button's press count is the one this request takes.
+// Sets no button number: the request's bx is whatever the fresh record holds (0), so this
+// asks for the left button's press count, the one the programs mean by "pressed".
 std::int16_t Which_Pressed() {
   REGS ireg, oreg;
   ireg.x.ax = 5;

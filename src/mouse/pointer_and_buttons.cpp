@@ -5,7 +5,6 @@
 #include "pc/registers.hpp"
 
 namespace {
-constexpr int mouse_interrupt = 0x33;
 
 // The button state word of service 3: bit 0 left, bit 1 right, bit 2 middle.
 std::uint16_t button_state() {
@@ -65,7 +64,7 @@ void Get_XY(std::int16_t* x, std::int16_t* y) {
 }
 
 // 1-based text column and row of 8 x 8 units; the division truncates toward zero, as the
-// original's signed 16-bit division did.
+// PC's signed 16-bit division does, so columns agree with the PC's for any position.
 void Get_T_XY(std::int16_t* Tx, std::int16_t* Ty) {
   std::int16_t x = 0, y = 0;
   Get_XY(&x, &y);

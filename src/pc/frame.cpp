@@ -9,10 +9,11 @@ namespace pc {
 
 namespace {
 
-std::uint32_t pack(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+using ega::ega_to_rgb;
+using ega::pack;
 
-// The text screen's 16 attribute colours through the default palette registers.
-constexpr std::array<std::uint8_t, 16> text_colours = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+// The text screen's 16 attribute colours go through the default palette registers.
+constexpr const std::array<std::uint8_t, 16>& text_colours = ega::default_palette;
 
 void render_graphics(const VideoMemory& video, Frame& out) {
   std::array<std::uint32_t, 16> lut;

@@ -7,6 +7,9 @@
 
 namespace pc {
 
+// The character code of a key word (its low byte; 0 or E0h for keys without a character).
+constexpr std::uint8_t character_code(std::uint16_t key) { return static_cast<std::uint8_t>(key & 0xFF); }
+
 inline constexpr std::uint16_t key_escape = 0x011B;
 inline constexpr std::uint16_t key_enter = 0x1C0D;
 inline constexpr std::uint16_t key_backspace = 0x0E08;
@@ -50,9 +53,8 @@ enum class KeyShift : std::uint8_t { none, shift, ctrl, alt };
 // None where the PC queues nothing (Alt with a keypad key composes a character instead).
 std::optional<std::uint16_t> key_word_for(ExtendedKey key, KeyBlock block = KeyBlock::grey, KeyShift shift = KeyShift::none);
 
-// The character code of a key word, and whether the word is a key without a character: code
-// 0, or E0h with a scan code (a typed α is E0h with scan code 0).
-inline std::uint8_t character_code(std::uint16_t key_word) { return static_cast<std::uint8_t>(key_word & 0xFF); }
+// The scan code of a key word, and whether the word is a key without a character: code 0, or
+// E0h with a scan code (a typed α is E0h with scan code 0).
 inline std::uint8_t scan_code(std::uint16_t key_word) { return static_cast<std::uint8_t>(key_word >> 8); }
 inline bool is_extended_key(std::uint16_t key_word) {
   return character_code(key_word) == 0 || (character_code(key_word) == 0xE0 && scan_code(key_word) != 0);

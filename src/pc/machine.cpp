@@ -29,6 +29,15 @@ void Machine::restore_mouse_interrupt_vector() {
   };
 }
 
+bool Machine::has_display() const { return host_.has_display(); }
+bool Machine::window_open() const { return host_.window_open(); }
+void Machine::open_window() {
+  if (!host_.window_open()) host_.open_window();
+}
+void Machine::close_window() {
+  if (host_.window_open()) host_.close_window();
+}
+
 void Machine::poll_input() {
   clock.charge_service_call();
   host_.on_poll(*this);

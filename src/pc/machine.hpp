@@ -36,6 +36,13 @@ class Machine {
 
   Host& host() { return host_; }
 
+  // The display, as the layers above ask it: whether there is one, and whether the window
+  // graphics is shown in is open. Opening an open window or closing a closed one does nothing.
+  bool has_display() const;
+  bool window_open() const;
+  void open_window();
+  void close_window();
+
   // A polling service call (keyboard peek, mouse state query): costs machine time and gives
   // the host its chance to deliver input, present a frame and keep pace with the wall clock.
   void poll_input();

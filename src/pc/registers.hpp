@@ -12,6 +12,9 @@ struct REGS {
   WORDREGS x;
 };
 
-// Software interrupt: only 33h (the mouse driver) answers here; any other number leaves the
+// The software interrupt the mouse driver answers.
+inline constexpr int mouse_interrupt = 0x33;
+
+// Software interrupt: only mouse_interrupt answers here; any other number leaves the
 // reply as the request. Returns the reply's ax.
 int int86(int intno, REGS* inregs, REGS* outregs);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int mouse_interrupt = 0x33;
-
 // Services that report state: a program polls them, so they give the host its chance to
 // deliver input, present and keep pace. The others only change state and only cost time.
 bool is_query(std::uint16_t service) { return service == 3 || service == 5 || service == 6; }

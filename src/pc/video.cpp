@@ -4,13 +4,6 @@
 
 namespace pc {
 
-Rgb ega_to_rgb(std::uint8_t v) {
-  auto channel = [v](int high_bit, int low_bit) {
-    return static_cast<std::uint8_t>(((v >> high_bit) & 1) * 0xAA + ((v >> low_bit) & 1) * 0x55);
-  };
-  return Rgb{channel(2, 5), channel(1, 4), channel(0, 3)};
-}
-
 void VideoMemory::set_mode(VideoMode mode) {
   mode_ = mode;
   clear_pixels();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/ega_colours.hpp"
 #include "pc/text_screen.hpp"
 
 namespace pc {
@@ -15,14 +16,6 @@ enum class VideoMode : std::uint8_t { text_80x25, graphics_640x350, graphics_640
 
 inline constexpr int max_width = 640;
 inline constexpr int max_height = 480;
-
-struct Rgb {
-  std::uint8_t r, g, b;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// EGA colour value (bits 0-2 blue, green, red at 0xAA; bits 3-5 at 0x55) to RGB.
-Rgb ega_to_rgb(std::uint8_t ega_value);
 
 class VideoMemory {
  public:
@@ -59,7 +52,7 @@ class VideoMemory {
  private:
   VideoMode mode_ = VideoMode::text_80x25;
   std::array<std::uint8_t, max_width * max_height> pixels_{};
-  std::array<std::uint8_t, 16> palette_{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  std::array<std::uint8_t, 16> palette_ = ega::default_palette;
   TextScreen text_;
   std::uint64_t generation_ = 0;
 };

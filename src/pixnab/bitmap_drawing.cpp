@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "base/bmp_format.hpp"
 #include "graphics/graphics.hpp"
 
 namespace pixnab {
@@ -25,7 +26,7 @@ BitmapExtent bitmap_extent(const BITMAPFILEHEADER& header, std::int16_t max_x, s
   const auto height = static_cast<std::uint32_t>(e.top_down ? -std::int64_t{signed_height} : signed_height);
   e.columns = std::min(header.biWidth, screen_columns);
   e.rows = std::min(height, screen_rows);
-  e.stride_bytes = (std::uint64_t{header.biWidth} * 4 + 31) / 32 * 4;
+  e.stride_bytes = bmp::row_bytes(header.biWidth);
   // The bottom rows of the picture come first in a bottom-up file and last in a top-down one.
   e.first_row_offset = header.bfOffBits;
   if (e.top_down) e.first_row_offset += std::uint64_t{height - e.rows} * e.stride_bytes;

@@ -1,52 +1,25 @@
 #include "pixnab/bmp_header.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
+
+#include "base/byte_reader.hpp"
 
 BITMAPFILEHEADER BMPHeader{};
 
-namespace {
-
-// Reads the header's fields in file order; a field beyond the given bytes reads as 0.
-class HeaderCursor {
- public:
-  explicit HeaderCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  std::uint16_t u16() { return static_cast<std::uint16_t>(take(2)); }
-  std::uint32_t u32() { return take(4); }
-
- private:
-  std::uint32_t take(std::size_t count) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i, ++at_) {
-      if (at_ < bytes_.size()) value |= static_cast<std::uint32_t>(bytes_[at_]) << (8 * i);
-    }
-    return value;
-  }
-
-  std::span<const std::uint8_t> bytes_;
-  std::size_t at_ = 0;
-};
-
-}  // namespace
-
 BITMAPFILEHEADER parse_bmp_header(std::span<const std::uint8_t> bytes) {
-  HeaderCursor in(bytes.first(std::min(bytes.size(), bmp_header_bytes)));
+  // A short file reads as if zeros followed its last byte: the check that comes next names
+  // the header cut short, and the fields it looks at first are the ones present.
+  std::array<std::uint8_t, bmp_header_bytes> padded{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), bmp_header_bytes), padded.begin());
+
   BITMAPFILEHEADER h{};
-  h.bfType = in.u16();
-  h.bfSize = in.u32();
-  h.bfReserved1 = in.u16();
-  h.bfReserved2 = in.u16();
-  h.bfOffBits = in.u32();
-  h.biSize = in.u32();
-  h.biWidth = in.u32();
-  h.biHeight = in.u32();
-  h.biPlanes = in.u16();
-  h.biBitCount = in.u16();
-  h.biCompression = in.u32();
-  h.biSizeImage = in.u32();
-  h.biXPelsPerMeter = in.u32();
-  h.biYPelsPerMeter = in.u32();
-  h.biClrUsed = in.u32();
-  h.biClrImportant = in.u32();
+  const base::Expected<void> read = base::ByteReader(padded).read_fields(
+      h.bfType, h.bfSize, h.bfReserved1, h.bfReserved2, h.bfOffBits, h.biSize, h.biWidth, h.biHeight, h.biPlanes,
+      h.biBitCount, h.biCompression, h.biSizeImage, h.biXPelsPerMeter, h.biYPelsPerMeter, h.biClrUsed,
+      h.biClrImportant);
+  assert(read.ok());  // the fields fill the padded header exactly
+  (void)read;
   return h;
 }

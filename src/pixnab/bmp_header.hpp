@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/bmp_format.hpp"
+
 struct BITMAPFILEHEADER {
   std::uint16_t bfType;
   std::uint32_t bfSize;
@@ -24,7 +26,7 @@ struct BITMAPFILEHEADER {
   std::uint32_t biClrImportant;
 };
 
-inline constexpr std::size_t bmp_header_bytes = 54;
+inline constexpr std::size_t bmp_header_bytes = bmp::headers_bytes;
 
 // Filled once by the entry before the drawing starts, only read afterwards.
 extern BITMAPFILEHEADER BMPHeader;

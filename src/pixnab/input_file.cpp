@@ -1,44 +1,20 @@
 #include "pixnab/input_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+
+#include "files/open_for_reading.hpp"
+#include "files/system_error.hpp"
 
 namespace pixnab {
 
-InputFile::InputFile(const char* name) {
-  // Opened without waiting, so that a named pipe with no writer is refused rather than
-  // waited on; the picture is read again from the start for every pass, so only a regular
-  // file will do.
-  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error_ = std::strerror(errno);
-    return;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    error_ = std::strerror(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    error_ = std::strerror(EISDIR);
-  } else if (!S_ISREG(info.st_mode)) {
-    error_ = "not a regular file";
-  }
-  if (!error_.empty()) {
-    ::close(fd);
-    return;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file_.reset(::fdopen(fd, "rb"));
-  if (!file_) {
-    error_ = std::strerror(errno);
-    ::close(fd);
-    return;
-  }
-  size_bytes_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+base::Expected<InputFile> InputFile::open(const char* name) {
+  base::Expected<files::OpenFile> opened = files::open_for_reading(name);
+  if (!opened.ok()) return opened.failed();
+  std::FILE* file = ::fdopen(opened->descriptor.get(), "rb");
+  if (file == nullptr) return files::system_error(errno);
+  opened->descriptor.release();  // the stream closes it now
+  return InputFile(file, opened->size_bytes);
 }
 
 std::size_t InputFile::read(std::span<std::uint8_t> into) {

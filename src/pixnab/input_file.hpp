@@ -5,17 +5,18 @@
 #include <cstdio>
 #include <memory>
 #include <span>
-#include <string>
+
+#include "base/expected.hpp"
 
 namespace pixnab {
 
 class InputFile {
  public:
-  explicit InputFile(const char* name);
+  // The open file, or why it could not be opened (the system's text, as "No such file or
+  // directory"). The picture is read again from the start for every pass, so only a regular
+  // file will do.
+  static base::Expected<InputFile> open(const char* name);
 
-  bool is_open() const { return file_ != nullptr; }
-  // Why the file could not be opened (the system's text, as "No such file or directory").
-  const std::string& error() const { return error_; }
   // Its length in bytes when it was opened.
   std::uint64_t size_bytes() const { return size_bytes_; }
 
@@ -28,8 +29,9 @@ class InputFile {
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
+  InputFile(std::FILE* file, std::uint64_t size_bytes) : file_(file), size_bytes_(size_bytes) {}
+
   std::unique_ptr<std::FILE, Closer> file_;
-  std::string error_;
   std::uint64_t size_bytes_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
+#include "graphics/image_block.hpp"
 #include "pc/console.hpp"
 #include "pc/keyboard.hpp"
 #include "pixnab/saved_area.hpp"
@@ -15,8 +16,7 @@ void show_notice(std::string_view message) {
   // The whole screen does not fit one block: keep it as strips of rows that each do.
   const int maxx = getmaxx();
   const int maxy = getmaxy();
-  const auto row_bytes = block_length(static_cast<std::uint32_t>(maxx + 1), 1) - 6;
-  const int strip_rows = static_cast<int>((block_length_limit - 6) / row_bytes);
+  const int strip_rows = static_cast<int>(image_block::max_rows(static_cast<std::uint32_t>(maxx + 1)));
   std::vector<SavedArea> screen;
   for (int top = 0; top <= maxy; top += strip_rows) {
     const int bottom = std::min(maxy, top + strip_rows - 1);

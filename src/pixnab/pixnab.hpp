@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <span>
 
+// The first pass leaves this margin at the right and the bottom, and region selection keeps
+// the pointer out of it. Kept as the converter always had it.
+inline constexpr std::int16_t selection_margin = 5;
+
 // The program: returns its exit status.
 int pixnab_main(int argc, char** argv);
 

@@ -2,11 +2,11 @@
 // that the file is a bitmap this program can draw, all before graphics starts.
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <optional>
 #include <string>
 
+#include "base/exit_status.hpp"
 #include "pc/console.hpp"
+#include "pc/refusal.hpp"
 #include "pixnab/bmp_check.hpp"
 #include "pixnab/bmp_header.hpp"
 #include "pixnab/input_file.hpp"
@@ -14,11 +14,8 @@
 
 namespace {
 
-constexpr int exit_usage = 2;
-constexpr int exit_bad_file = 1;
-
 void report(const char* name, const std::string& reason) {
-  std::fprintf(stderr, "pixnab: %s: %s\n", name, reason.c_str());
+  pc::report_refusal(std::string("pixnab: ") + name + ": " + reason);
 }
 
 }  // namespace
@@ -26,27 +23,27 @@ void report(const char* name, const std::string& reason) {
 int pixnab_main(int argc, char** argv) {
   if (argc < 2) {
     pc::dos_puts("No bmp file to display");
-    return exit_usage;
+    return base::exit_usage;
   }
   const char* name = argv[1];  // further arguments are ignored
 
-  std::optional<std::string> refusal;
+  base::Expected<void> drawable;
   {
-    pixnab::InputFile fp(name);
-    if (!fp.is_open()) {
+    base::Expected<pixnab::InputFile> fp = pixnab::InputFile::open(name);
+    if (!fp.ok()) {
       report(name, fp.error());
-      return exit_bad_file;
+      return base::exit_failure;
     }
     std::array<std::uint8_t, bmp_header_bytes> bytes{};
-    const std::size_t got = fp.read(bytes);
+    const std::size_t got = fp->read(bytes);
     BMPHeader = parse_bmp_header(std::span(bytes).first(got));
-    refusal = pixnab::bmp_refusal(BMPHeader, got, fp.size_bytes());
+    drawable = pixnab::check_drawable(BMPHeader, got, fp->size_bytes());
   }
-  if (refusal) {
-    report(name, *refusal);
-    return exit_bad_file;
+  if (!drawable.ok()) {
+    report(name, drawable.error());
+    return base::exit_failure;
   }
 
   ProcessBMP(name);
-  return 0;
+  return base::exit_ok;
 }

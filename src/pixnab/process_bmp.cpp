@@ -7,6 +7,7 @@
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
 #include "pc/console.hpp"
+#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pixnab/bitmap_drawing.hpp"
 #include "pixnab/bmp_header.hpp"
@@ -14,10 +15,6 @@
 #include "pixnab/pixnab.hpp"
 
 namespace {
-
-// The first pass leaves this margin at the right and the bottom: the same area region
-// selection confines the pointer to. Kept as the converter always had it.
-constexpr std::int16_t first_pass_margin = 5;
 
 // Graphics mode from a successful start to its close, also when the run ends early (the
 // window closed during a selection).
@@ -42,7 +39,7 @@ class GraphicsSession {
   pc::dos_printf("InitGraph> %s\n", grapherrormsg(error));
   pc::dos_printf("InitGraph> Press any key to halt.");
   pc::dos_getch();
-  throw pc::Halt{1};
+  throw pc::Halt{base::exit_failure};
 }
 
 }  // namespace
@@ -54,10 +51,10 @@ void ProcessBMP(const char* BMPFile) {
   const palettetype pal = fixed_display_palette;
 
   // Opened before graphics, so that a failure is reported on the terminal.
-  pixnab::InputFile Fn(BMPFile);
-  if (!Fn.is_open()) {
+  base::Expected<pixnab::InputFile> Fn = pixnab::InputFile::open(BMPFile);
+  if (!Fn.ok()) {
     std::fprintf(stderr, "pixnab: %s: %s\n", BMPFile, Fn.error().c_str());
-    throw pc::Halt{1};
+    throw pc::Halt{base::exit_failure};
   }
 
   registerfarbgidriver(&EGAVGA_driver_far);
@@ -65,8 +62,8 @@ void ProcessBMP(const char* BMPFile) {
   if (const std::int16_t error = graphresult(); error != graphics_ok) halt_on_graphics_failure(error);
   GraphicsSession graphics;
 
-  setviewport(0, 0, static_cast<std::int16_t>(getmaxx() - first_pass_margin),
-              static_cast<std::int16_t>(getmaxy() - first_pass_margin), 1);
+  setviewport(0, 0, static_cast<std::int16_t>(getmaxx() - selection_margin),
+              static_cast<std::int16_t>(getmaxy() - selection_margin), 1);
   cleardevice();
   pixnab::BitmapDrawing drawing(pixnab::bitmap_extent(BMPHeader, getmaxx(), getmaxy()));
 
@@ -74,7 +71,7 @@ void ProcessBMP(const char* BMPFile) {
   do {
     cleardevice();
     setallpalette(&pal);
-    if (drawing.draw(Fn) && !warned) {
+    if (drawing.draw(Fn.value()) && !warned) {
       std::fprintf(stderr, "pixnab: %s: warning: the pixel data ends early; the missing pixels are drawn in colour 0\n",
                    BMPFile);
       warned = true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/exit_status.hpp"
 #include "graphics/clip_file.hpp"
 #include "graphics/graphics.hpp"
 #include "pc/code_page_437.hpp"
@@ -21,7 +22,7 @@ std::string read_name() {
   for (;;) {
     pc::dos_printf("\nFilename : ");
     // End of input at the prompt: nothing has been written, so the program simply ends.
-    if (!pc::dos_read_word(word)) throw pc::Halt{0};
+    if (!pc::dos_read_word(word)) throw pc::Halt{base::exit_ok};
     if (word.size() <= longest_word) return word;
     pc::dos_printf("Name too long (at most %zu characters)\n", longest_word);
   }
@@ -39,19 +40,19 @@ void readfn(std::uint32_t size, std::span<const std::uint8_t> bitmap) {
   // The writer writes beside the target and renames only when every byte is out, so a
   // failed save leaves no partial file and any existing clip untouched. The word is in the
   // PC's code page, as typed and shown; the host names its files in UTF-8.
-  const std::string error = clip::write_clip_file(pc::utf8_from_code_page_437(filename), size, bitmap);
-  if (error.empty()) {
+  const base::Expected<void> written = clip::write_clip_file(pc::utf8_from_code_page_437(filename), size, bitmap);
+  if (written.ok()) {
     pc::dos_printf("\n\nFile Information\n\n");
     pc::dos_printf("File Name : %s\n", filename.c_str());
     pc::dos_printf("File size : %lu\n", static_cast<unsigned long>(size + 4));
     pc::dos_printf("Resolution : ");
-    if (graphmode == 1) {
+    if (graphmode == graphics_mode_vga_medium) {
       pc::dos_printf("640x350\n\n");
-    } else if (graphmode == 2) {
+    } else if (graphmode == graphics_mode_vga_high) {
       pc::dos_printf("640x480\n\n");
     }
   } else {
-    pc::dos_printf("\n\nCannot write %s: %s\n\n", filename.c_str(), error.c_str());
+    pc::dos_printf("\n\nCannot write %s: %s\n\n", filename.c_str(), written.error().c_str());
   }
 
   pc::dos_printf("press any key to continue");

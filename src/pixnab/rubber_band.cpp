@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "graphics/graphics.hpp"
+#include "graphics/image_block.hpp"
 #include "mouse/mouse.hpp"
 
 namespace pixnab {
 
 namespace {
-
-constexpr std::uint16_t too_large = 0xFFFF;  // imagesize's answer beyond the limit
 
 void outline(const Corners& c) {
   rectangle(static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x2),
@@ -26,7 +25,7 @@ void RubberBand::draw(Corners c) {
   const auto bottom = static_cast<std::int16_t>(std::max(c.y1, c.y2));
   saved_.clear();
   Hide_Mouse();
-  if (imagesize(left, top, right, bottom) != too_large) {
+  if (imagesize(left, top, right, bottom) != image_block::max_length) {  // else it would not fit one block
     saved_.emplace_back(left, top, right, bottom);
   } else {
     graphresult();  // the refused measurement leaves an error state nobody else asked for

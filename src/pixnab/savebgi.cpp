@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/graphics.hpp"
+#include "graphics/image_block.hpp"
 #include "mouse/mouse.hpp"
 #include "pc/keyboard.hpp"
 #include "pixnab/notice.hpp"
@@ -22,9 +23,9 @@
 namespace {
 
 constexpr std::uint16_t confirm_after_passes = 10'000;
+// The pass counter stops counting here, past the confirmation count, so that however long a
+// band is dragged the 16-bit counter never wraps back below it.
 constexpr std::uint16_t count_stop = 11'000;
-constexpr int key_escape_code = 27;
-constexpr std::uint16_t too_large = 0xFFFF;  // imagesize's answer beyond the limit
 
 void pointer(std::uint16_t& x, std::uint16_t& y) {
   std::int16_t px = 0;
@@ -67,13 +68,13 @@ bool capture(pixnab::RubberBand& band, std::uint16_t x1, std::uint16_t y1, std::
     const auto right = static_cast<std::int16_t>(x2 - 1);
     const auto bottom = static_cast<std::int16_t>(y2 - 1);
     size = imagesize(left, top, right, bottom);
-    if (size == too_large) {
+    if (size == image_block::max_length) {  // imagesize's answer for a block that would not fit
       graphresult();  // the refused measurement leaves an error state nobody else asked for
       const std::uint32_t width = x2 - x1 - 1u;
       const std::uint32_t height = y2 - y1 - 1u;
       refusal = "Selection too large to save: " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels need " + pixnab::with_thousands(pixnab::block_length(width, height)) +
-                " bytes;\nthe limit is " + pixnab::with_thousands(pixnab::block_length_limit) +
+                " pixels need " + pixnab::with_thousands(image_block::length_for(width, height)) +
+                " bytes;\nthe limit is " + pixnab::with_thousands(image_block::max_length) +
                 " bytes. Choose a smaller rectangle.";
     } else {
       band.release();  // the outline stays on the screen
@@ -92,8 +93,8 @@ bool capture(pixnab::RubberBand& band, std::uint16_t x1, std::uint16_t y1, std::
 
 void savebgi(std::int16_t* escape) {
   Reset();
-  Set_X_Range(0, static_cast<std::int16_t>(getmaxx() - 5));
-  Set_Y_Range(0, static_cast<std::int16_t>(getmaxy() - 5));
+  Set_X_Range(0, static_cast<std::int16_t>(getmaxx() - selection_margin));
+  Set_Y_Range(0, static_cast<std::int16_t>(getmaxy() - selection_margin));
   Show_Mouse();
 
   std::uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, x = 0, y = 0;
@@ -104,7 +105,7 @@ void savebgi(std::int16_t* escape) {
     count = 1;
     flag = 1;
     cancel = 1;
-    if (bioskey(1) != 0 && (bioskey(0) & 0xFF) == key_escape_code) {
+    if (bioskey(1) != 0 && pc::character_code(static_cast<std::uint16_t>(bioskey(0))) == pc::character_code(pc::key_escape)) {
       *escape = 0;
       break;
     }

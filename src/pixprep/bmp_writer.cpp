@@ -2,69 +2,38 @@
 
 #include <cassert>
 
+#include "base/byte_writer.hpp"
 #include "pixprep/display_colours.hpp"
 
 namespace pixprep {
 
-namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> encode_bmp(const IndexedImage& picture) {
+std::vector<std::uint8_t> encode_bmp(const IndexedImage& picture, const BmpLayout& layout) {
   const std::uint64_t row_bytes = bmp_row_bytes(picture.width);
   const std::uint64_t pixel_bytes = row_bytes * picture.height;
   // Pictures are limited to max_pixels, so every size fits the header's 32 bits.
   assert(bmp_pixel_offset + pixel_bytes <= UINT32_MAX);
   const auto file_bytes = static_cast<std::uint32_t>(bmp_pixel_offset + pixel_bytes);
+  const auto height = static_cast<std::uint32_t>(layout.top_down ? -std::int64_t{picture.height} : picture.height);
 
-  std::vector<std::uint8_t> out;
-  out.reserve(file_bytes);
-  out.push_back('B');
-  out.push_back('M');
-  put32(out, file_bytes);
-  put16(out, 0);
-  put16(out, 0);
-  put32(out, bmp_pixel_offset);
+  base::ByteWriter out(file_bytes);
+  out.u16(bmp::signature).u32(file_bytes).u16(0).u16(0).u32(bmp_pixel_offset);
+  out.u32(bmp::info_header_bytes).u32(picture.width).u32(height).u16(1).u16(4).u32(bmp::compression_none);
+  out.u32(static_cast<std::uint32_t>(pixel_bytes)).u32(layout.pixels_per_metre).u32(layout.pixels_per_metre);
+  out.u32(16).u32(16);
 
-  put32(out, 40);
-  put32(out, picture.width);
-  put32(out, picture.height);
-  put16(out, 1);
-  put16(out, 4);
-  put32(out, 0);
-  put32(out, static_cast<std::uint32_t>(pixel_bytes));
-  put32(out, 0);
-  put32(out, 0);
-  put32(out, 16);
-  put32(out, 16);
+  for (const Rgb& colour : display_colours()) out.u8(colour.b).u8(colour.g).u8(colour.r).u8(0);
 
-  for (const Rgb& colour : display_colours()) {
-    out.push_back(colour.b);
-    out.push_back(colour.g);
-    out.push_back(colour.r);
-    out.push_back(0);
-  }
-
-  for (std::uint32_t row = picture.height; row-- > 0;) {
+  for (std::uint32_t stored = 0; stored < picture.height; ++stored) {
+    const std::uint32_t row = layout.top_down ? stored : picture.height - 1 - stored;
     const std::size_t row_start = out.size();
     for (std::uint32_t x = 0; x < picture.width; x += 2) {
       const std::uint8_t left = picture.at(x, row) & 0x0F;
       const std::uint8_t right = x + 1 < picture.width ? picture.at(x + 1, row) & 0x0F : 0;
-      out.push_back(static_cast<std::uint8_t>(left << 4 | right));
+      out.u8(static_cast<std::uint8_t>(left << 4 | right));
     }
-    out.resize(row_start + row_bytes, 0);
+    out.fill(row_start + row_bytes - out.size(), 0);
   }
-  return out;
+  return std::move(out).take();
 }
 
 }  // namespace pixprep

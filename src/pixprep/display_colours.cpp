@@ -8,7 +8,7 @@ const std::array<Rgb, 16>& display_colours() {
   static const std::array<Rgb, 16> colours = [] {
     std::array<Rgb, 16> table{};
     for (std::size_t i = 0; i < table.size(); ++i)
-      table[i] = pc::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[i]));
+      table[i] = ega::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[i]));
     return table;
   }();
   return colours;

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/video.hpp"
-#include "pixprep/expected.hpp"
+#include "base/ega_colours.hpp"
+#include "base/expected.hpp"
 
 namespace pixprep {
 
-using pc::Rgb;
+using base::Expected;
+using ega::Rgb;
 
 // Pictures larger than this are refused before they are decoded (about 100 MiB as RGB).
 inline constexpr std::uint64_t max_pixels = std::uint64_t{1} << 25;

@@ -1,38 +1,37 @@
 // rvxview: reads one clip file whole, starts the display's best 16-colour mode, sets the
 // fixed display palette, draws the clip at the top-left corner and waits for a key.
 //
-// Unlike the program it follows, it refuses a clip file it cannot trust before graphics
-// starts (the reader checks every length against the bytes really read), and it reports a
-// graphics start that failed instead of waiting for a key in front of nothing.
+// A clip file it cannot trust is refused before graphics starts (the reader checks every
+// length against the bytes really read), so a damaged file never shows as noise; a graphics
+// start that failed is reported, since waiting for a key in front of nothing would look like
+// success.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "base/exit_status.hpp"
 #include "graphics/clip_file.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
 #include "pc/console.hpp"
+#include "pc/refusal.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace {
-
-enum exit_status : int { exit_shown = 0, exit_refused = 1, exit_usage = 2 };
 
 // The directory the library is told to look for its driver file in; this library has its
 // driver built in and does not look.
 constexpr const char* driver_directory = "d:\\tc\\";
 
-void report(const std::string& text) {
-  std::fprintf(stderr, "rvxview: %s\n", text.c_str());
-  std::fflush(stderr);
-}
+void report(const std::string& text) { pc::report_refusal("rvxview: " + text); }
 
 }  // namespace
 
 int rvxview_main(int argc, char** argv) {
   if (argc < 2 || argv[1] == nullptr) {
     std::fputs("usage: rvxview CLIPFILE\n", stderr);
-    return exit_usage;
+    return base::exit_usage;
   }
   // Only the first argument counts; the name is opened exactly as given.
   const std::string name = argv[1];
@@ -43,20 +42,20 @@ int rvxview_main(int argc, char** argv) {
 
   // The file is opened, read whole and closed here, before graphics starts. The block's
   // buffer is freed when `clip` goes out of scope, however the run ends.
-  const clip::ReadResult clip = clip::read_clip_file(name);
+  const base::Expected<std::vector<std::uint8_t>> clip = clip::read_clip_file(name);
   if (!clip.ok()) {
-    report(name + ": " + clip.error);
-    return exit_refused;
+    report(name + ": " + clip.error());
+    return base::exit_failure;
   }
 
   initgraph(&graphdriver, &graphmode, driver_directory);
   if (const std::int16_t error = graphresult(); error != graphics_ok) {
     report(std::string("cannot start graphics: ") + grapherrormsg(error));
-    return exit_refused;
+    return base::exit_failure;
   }
   setallpalette(&palette);
-  putimage(0, 0, clip.block, put_copy);
+  putimage(0, 0, clip.value(), put_copy);
   pc::dos_getch();
   closegraph();
-  return exit_shown;
+  return base::exit_ok;
 }

@@ -15,9 +15,9 @@ Typical use:
         assert app.wait_exit() == 0
 
     if __name__ == "__main__":
-        main([test_something])
+        main()
 
-Each test function gets a fresh Session (one Xvfb, shared by the test's applications); the
+main() finds the script's test_* functions itself. Each gets a fresh Session (one Xvfb, shared by the test's applications); the
 Session kills every application and the server when the test ends, whatever happened.
 Python 3 standard library only; the X tools come from xvfb, xdotool and x11-apps.
 """
@@ -196,6 +196,68 @@ def send_window_close(display_name, window_id):
         if not x.lib.XSendEvent(x.display, window_id, 0, 0, ctypes.byref(event)):
             raise E2EError("XSendEvent failed")
         x.lib.XFlush(x.display)
+    finally:
+        x.close()
+
+
+def _property(x, window_id, property_name):
+    """(format, items) of a window's property: format 8 gives bytes, 32 a list of numbers;
+    (0, []) when it is not set."""
+    lib = x.lib
+    lib.XGetWindowProperty.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+        ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    lib.XFree.argtypes = [ctypes.c_void_p]
+    actual_type, actual_format = ctypes.c_ulong(), ctypes.c_int()
+    count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+    any_type = 0
+    if lib.XGetWindowProperty(x.display, window_id, x.atom(property_name), 0, 1 << 24, 0, any_type,
+                              ctypes.byref(actual_type), ctypes.byref(actual_format), ctypes.byref(count),
+                              ctypes.byref(after), ctypes.byref(data)) != 0:
+        raise E2EError(f"cannot read {property_name}")
+    if not data.value:
+        return 0, []
+    try:
+        if actual_format.value == 8:
+            return 8, ctypes.string_at(data.value, count.value)
+        if actual_format.value == 32:
+            # Xlib hands 32-bit items back as C longs.
+            items = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))
+            return 32, [items[i] & 0xFFFFFFFF for i in range(count.value)]
+        return actual_format.value, []
+    finally:
+        lib.XFree(data)
+
+
+def window_cardinals(display_name, window_id, property_name):
+    """A window's property of 32-bit numbers (CARDINAL), as a list; [] when it is not set."""
+    x = _Xlib(display_name)
+    try:
+        form, items = _property(x, window_id, property_name)
+        return items if form == 32 else []
+    finally:
+        x.close()
+
+
+def top_level_windows_named(display_name, title):
+    """The root window's children whose _NET_WM_NAME is `title`: also windows that xdotool's
+    search cannot name (SDL's message windows set neither WM_CLASS nor a WM_NAME it reads)."""
+    x = _Xlib(display_name)
+    try:
+        lib = x.lib
+        lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not lib.XQueryTree(x.display, lib.XDefaultRootWindow(x.display), ctypes.byref(root),
+                              ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count)):
+            raise E2EError("XQueryTree failed")
+        windows = [children[i] for i in range(count.value)]
+        if children:
+            lib.XFree(children)
+        return [w for w in windows if _property(x, w, "_NET_WM_NAME") == (8, title.encode())]
     finally:
         x.close()
 
@@ -531,27 +593,49 @@ def check(condition, message):
         raise E2EError(message)
 
 
-def main(tests):
-    """Runs each test function with a fresh Session; exit status 0 only if all pass."""
+def _script_tests():
+    """The test_* functions the running script defines, in the order it defines them."""
+    script = sys.modules["__main__"]
+    tests = [value for name, value in vars(script).items()
+             if name.startswith("test_") and callable(value) and getattr(value, "__module__", None) == "__main__"]
+    return sorted(tests, key=lambda test: test.__code__.co_firstlineno)
+
+
+def main(fixture=None):
+    """Runs every test_* function of the script; exit status 0 only if all pass.
+
+    Each test gets a fresh Session, or, where the script gives `fixture`, what fixture(build_dir)
+    yields as a context manager (for tests that start no window and need no X server)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("-k", dest="only", help="run only tests whose name contains this")
     options = parser.parse_args()
     # A test runner's timeout sends SIGTERM: unwind, so every finally stops its processes.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    for tool in ("Xvfb", "xdotool", "xwd"):
-        if not shutil.which(tool):
-            print(f"missing {tool}: install xvfb, xdotool and x11-apps", file=sys.stderr)
-            sys.exit(1)
+    if fixture is None:
+        for tool in ("Xvfb", "xdotool", "xwd"):
+            if not shutil.which(tool):
+                print(f"missing {tool}: install xvfb, xdotool and x11-apps", file=sys.stderr)
+                sys.exit(1)
+    tests = _script_tests()
+    if not tests:
+        print("no test_* functions found", file=sys.stderr)
+        sys.exit(1)
     failures = 0
+    ran = 0
     for test in tests:
         if options.only and options.only not in test.__name__:
             continue
+        ran += 1
         started = time.monotonic()
         session = None
         try:
-            session = Session(options.build_dir)
-            test(session)
+            if fixture is None:
+                session = Session(options.build_dir)
+                test(session)
+            else:
+                with fixture(options.build_dir) as given:
+                    test(given)
             print(f"PASS {test.__name__} ({time.monotonic() - started:.2f} s)", flush=True)
         except Skipped as reason:
             print(f"SKIP {test.__name__}: {reason}", flush=True)
@@ -565,4 +649,6 @@ def main(tests):
         finally:
             if session:
                 session.close()
-    sys.exit(1 if failures else 0)
+    if not ran:
+        print("no test ran", file=sys.stderr)
+    sys.exit(1 if failures or not ran else 0)

@@ -243,7 +243,4 @@ def test_picture_stays_crisp_at_other_sizes(session):
 
 
 if __name__ == "__main__":
-    main([test_moves_and_clicks_at_default_size, test_moves_after_resize_with_letterbox,
-          test_button_released_outside_the_window, test_buttons_changed_together_are_one_change,
-          test_focus_loss_releases_held_buttons,
-          test_picture_at_twice_the_size, test_picture_stays_crisp_at_other_sizes])
+    main()

@@ -126,5 +126,4 @@ def test_a_quick_click_confirms(session):
 
 
 if __name__ == "__main__":
-    main([test_clips_dragged_from_each_corner_in_one_run, test_right_button_throws_the_outline_away,
-          test_keys_typed_while_dragging_reach_the_prompt, test_a_quick_click_confirms])
+    main()

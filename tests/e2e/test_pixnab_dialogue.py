@@ -132,5 +132,4 @@ def test_bitmap_written_by_netpbm(session):
 
 
 if __name__ == "__main__":
-    main([test_the_whole_dialogue_typed, test_letters_beyond_ascii_and_keys_without_a_character,
-          test_bitmap_written_by_netpbm])
+    main()

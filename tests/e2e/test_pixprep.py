@@ -5,15 +5,18 @@ Pictures are made here (PNG with zlib and struct, PPM by hand, 16-colour BMPs by
 ppmtobmp and ImageMagick), run through build/pixprep, and read back byte by byte.
 """
 
-import argparse
+import contextlib
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import traceback
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import main  # noqa: E402
+from pictures import bmp_row_bytes, clip_bytes  # noqa: E402
 
 # The fixed display palette's colours, by pixel value.
 DISPLAY = [
@@ -95,7 +98,7 @@ def read_bmp(path):
     used, = struct.unpack_from("<I", data, 46)
     entries = used or (1 << bits)
     table = [tuple(data[14 + info_size + 4 * i + k] for k in (2, 1, 0)) for i in range(entries)]
-    stride = (width * bits + 31) // 32 * 4
+    stride = bmp_row_bytes(width, bits)
     rows = []
     for y in range(abs(height)):
         stored = y if height < 0 else abs(height) - 1 - y
@@ -111,17 +114,7 @@ def read_bmp(path):
 
 def clip_file(width, height, indexes, trailing=b"\xab\xcd"):
     """A clip file's bytes for rows of display indexes, packed by the block layout."""
-    plane_row = (width + 7) // 8
-    block = bytearray(struct.pack("<HH", width - 1, height - 1))
-    for row in indexes:
-        for plane in (3, 2, 1, 0):
-            packed = bytearray(plane_row)
-            for x, index in enumerate(row):
-                if index >> plane & 1:
-                    packed[x // 8] |= 0x80 >> (x % 8)
-            block += packed
-    block += trailing
-    return struct.pack("<I", len(block)) + bytes(block)
+    return clip_bytes(width, height, lambda x, y: indexes[y][x], trailing=trailing)
 
 
 # --- Running pixprep ---------------------------------------------------------------------
@@ -332,34 +325,14 @@ def test_installed_tree(work):
         assert result.stdout.startswith(f"{program.upper()}(1)"), result.stdout[:80]
 
 
-TESTS = [test_png_to_bmp_gives_display_indexes, test_fit_and_dither, test_clip_to_png_to_clip_keeps_the_block,
-         test_common_tools_bitmaps_are_remapped_through_their_colour_tables,
-         test_bad_inputs_give_messages_statuses_and_no_output, test_help, test_installed_tree]
-
-
-def main():
+@contextlib.contextmanager
+def work_directory(build_dir):
+    """A fresh directory for each test's files; pixprep needs no window."""
     global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("tests", nargs="*", help="names of tests to run (default: all)")
-    arguments = parser.parse_args()
-    BUILD = os.path.abspath(arguments.build_dir)
-    passed = failed = 0
-    for test in TESTS:
-        if arguments.tests and test.__name__ not in arguments.tests:
-            continue
-        with tempfile.TemporaryDirectory(prefix="pixprep-e2e-") as work:
-            try:
-                test(work)
-                passed += 1
-                print(f"PASS {test.__name__}", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {test.__name__}", flush=True)
-                traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed or not passed else 0
+    BUILD = os.path.abspath(build_dir)
+    with tempfile.TemporaryDirectory(prefix="pixprep-e2e-") as work:
+        yield work
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main(fixture=work_directory)

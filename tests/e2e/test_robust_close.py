@@ -94,6 +94,4 @@ def test_viewer_closed_while_showing(session):
 
 
 if __name__ == "__main__":
-    main([test_converter_closed_while_waiting, test_converter_closed_while_dragging,
-          test_converter_closed_at_the_prompt_with_half_a_name, test_converter_closed_at_the_file_information,
-          test_viewer_closed_while_showing])
+    main()

@@ -63,8 +63,8 @@ REFUSED_BITMAPS = [
     ("cut-in-colour-table.bmp", BITMAP[:100], "pixel data offset 118 is past the end of the file (100 bytes)"),
     ("png-inside.bmp", b"\x89PNG\r\n\x1a\n" + bytes(100), NOT_BMP),
     ("text.bmp", b"hello, world\n" * 10, NOT_BMP),
-    ("24-bit.bmp", header_with(8, 8, 192, bits=24), "24 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn)"),
-    ("1-bit.bmp", header_with(8, 8, 32, bits=1), "1 bit per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn)"),
+    ("24-bit.bmp", header_with(8, 8, 192, bits=24), "24 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"),
+    ("1-bit.bmp", header_with(8, 8, 32, bits=1), "1 bit per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"),
     ("rle4.bmp", header_with(8, 8, 32, compression=2), "RLE compression (only uncompressed bitmaps can be drawn)"),
     ("os2-header.bmp", header_with(8, 8, 32, info_size=12),
      "old-style BMP information header of 12 bytes (40 or more needed)"),
@@ -279,4 +279,4 @@ def test_accepted_files_open_their_window(session):
 
 
 if __name__ == "__main__":
-    main([test_refused_files, test_accepted_files_open_their_window])
+    main()

@@ -147,5 +147,4 @@ def test_full_disk_keeps_the_existing_clip(session):
 
 
 if __name__ == "__main__":
-    main([test_directory_that_does_not_exist, test_read_only_directory_with_an_existing_clip,
-          test_full_disk_keeps_the_existing_clip])
+    main()

@@ -92,4 +92,4 @@ def test_png_to_bitmap_to_clip_to_png(session):
 
 
 if __name__ == "__main__":
-    main([test_png_to_bitmap_to_clip_to_png])
+    main()

@@ -134,6 +134,4 @@ def test_untrustworthy_file_is_refused(session):
 
 
 if __name__ == "__main__":
-    main([test_clip_at_twice_the_size_until_a_key, test_a_key_without_a_character_ends_it,
-          test_window_closed_while_waiting,
-          test_no_display_gives_the_library_reason, test_untrustworthy_file_is_refused])
+    main()

@@ -133,6 +133,4 @@ def test_no_real_display_is_no_display(session):
 
 
 if __name__ == "__main__":
-    main([test_each_key_arrives_once, test_keys_without_a_character, test_alt_enter_toggles_full_screen,
-          test_screen_presented_before_waiting, test_waiting_and_polling_are_cheap,
-          test_no_real_display_is_no_display])
+    main()

@@ -119,7 +119,7 @@ void write_ppm(const std::filesystem::path& path, const IndexGrid& grid) {
   out << "P6\n" << grid.width << ' ' << grid.height << "\n255\n";
   for (int y = 0; y < grid.height; ++y) {
     for (int x = 0; x < grid.width; ++x) {
-      const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[grid.at(x, y)]));
+      const ega::Rgb rgb = ega::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[grid.at(x, y)]));
       out.put(static_cast<char>(rgb.r)).put(static_cast<char>(rgb.g)).put(static_cast<char>(rgb.b));
     }
   }

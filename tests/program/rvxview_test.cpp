@@ -2,6 +2,7 @@
 // shown pixel for pixel in the fixed display palette, the key that ends the wait, a window
 // closed while waiting, and a machine without a display.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_reader.hpp"
+#include "base/byte_writer.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "pc/frame.hpp"
 #include "pc/host/headless_host.hpp"
@@ -34,8 +37,10 @@ using PixelFunction = std::function<std::uint8_t(int x, int y)>;
 // leftmost pixel in the most significant bit.
 Bytes encode_block(int width, int height, const PixelFunction& pixel) {
   const int plane_bytes = (width + 7) / 8;
-  Bytes block = {static_cast<std::uint8_t>((width - 1) & 0xFF), static_cast<std::uint8_t>((width - 1) >> 8),
-                 static_cast<std::uint8_t>((height - 1) & 0xFF), static_cast<std::uint8_t>((height - 1) >> 8)};
+  Bytes block = base::ByteWriter()
+                    .u16(static_cast<std::uint16_t>(width - 1))
+                    .u16(static_cast<std::uint16_t>(height - 1))
+                    .take();
   for (int y = 0; y < height; ++y) {
     for (int plane = 3; plane >= 0; --plane) {
       const std::size_t row_start = block.size();
@@ -50,12 +55,7 @@ Bytes encode_block(int width, int height, const PixelFunction& pixel) {
 // A clip file: L = block + trailing bytes, as 4 bytes little-endian, then both.
 Bytes clip_file(const Bytes& block, std::array<std::uint8_t, 2> trailing = {0, 0}) {
   const auto length = static_cast<std::uint32_t>(block.size() + trailing.size());
-  Bytes file;
-  file.reserve(4 + length);
-  for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<std::uint8_t>(length >> shift));
-  for (std::uint8_t b : block) file.push_back(b);
-  for (std::uint8_t b : trailing) file.push_back(b);
-  return file;
+  return base::ByteWriter(4 + length).u32(length).bytes(block).bytes(trailing).take();
 }
 
 // Every colour index, neighbours different, in a block whose width is not a multiple of 8.
@@ -157,13 +157,18 @@ TEST_F(ViewerTest, UntrustworthyFilesAreRefusedBeforeGraphics) {
     const Outcome outcome = run(host, {write(c.name, c.bytes)});
     EXPECT_EQ(outcome.status, 1) << c.name;
     EXPECT_EQ(outcome.err, "rvxview: " + path(c.name) + ": " + c.reason + "\n") << c.name;
+    // The host is told too, so that one started from a desktop entry can show it.
+    EXPECT_EQ(host.refusals(), std::vector<std::string>{"rvxview: " + path(c.name) + ": " + c.reason}) << c.name;
     EXPECT_EQ(host.windows_opened(), 0) << c.name;
   }
 
   fs::create_directory(path("folder.rvx"));
+  // A named pipe with no writer is refused at once, as the converter refuses one, not waited on.
+  ASSERT_EQ(::mkfifo(path("pipe.rvx").c_str(), 0600), 0);
   const std::pair<std::string, std::string> unopenable[] = {
       {path("missing.rvx"), "No such file or directory"},
       {path("folder.rvx"), "Is a directory"},
+      {path("pipe.rvx"), "not a regular file"},
   };
   for (const auto& [name, reason] : unopenable) {
     pc::HeadlessHost host;
@@ -214,7 +219,7 @@ TEST_F(ViewerTest, ShowsTheClipAtTheTopLeftInTheFixedPalette) {
         for (int x = 0; x < 640; ++x) {
           const bool inside = c.drawn && x < c.width && y < c.height;
           const std::uint8_t expected = inside ? c.pixel(x, y) : 0;
-          const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[expected]));
+          const ega::Rgb rgb = ega::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[expected]));
           const std::uint32_t expected_rgb = (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
           if (m.video.pixel(x, y) != expected || frame.at(x, y) != expected_rgb) {
             if (++wrong <= 5)
@@ -301,10 +306,7 @@ TEST_F(ViewerTest, ShowsTheSampleClipAsTheSamplePictureHasIt) {
   std::ifstream bmp_file(std::string(SAMPLES_DIR) + "/sample.bmp", std::ios::binary);
   const Bytes bmp((std::istreambuf_iterator<char>(bmp_file)), std::istreambuf_iterator<char>());
   ASSERT_GE(bmp.size(), 54u + 64u);
-  auto le32 = [&](std::size_t at) {
-    return std::uint32_t{bmp[at]} | std::uint32_t{bmp[at + 1]} << 8 | std::uint32_t{bmp[at + 2]} << 16 |
-           std::uint32_t{bmp[at + 3]} << 24;
-  };
+  auto le32 = [&](std::size_t at) { return base::ByteReader(std::span(bmp).subspan(at)).u32().value(); };
   ASSERT_EQ(bmp[0], 'B');
   ASSERT_EQ(bmp[1], 'M');
   ASSERT_EQ(le32(18), 640u);
@@ -315,7 +317,7 @@ TEST_F(ViewerTest, ShowsTheSampleClipAsTheSamplePictureHasIt) {
   constexpr std::size_t stride = 320;
   ASSERT_EQ(bmp.size(), offset + stride * 350);
   for (int i = 0; i < 16; ++i) {
-    const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[i]));
+    const ega::Rgb rgb = ega::ega_to_rgb(static_cast<std::uint8_t>(fixed_display_palette.colors[i]));
     EXPECT_EQ(bmp[54 + 4 * i], rgb.b) << "colour " << i;
     EXPECT_EQ(bmp[54 + 4 * i + 1], rgb.g) << "colour " << i;
     EXPECT_EQ(bmp[54 + 4 * i + 2], rgb.r) << "colour " << i;

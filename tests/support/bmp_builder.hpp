@@ -1,12 +1,14 @@
 #pragma once
-// Writes BMP files for tests from a grid of colour indexes: 16-colour and uncompressed unless
-// told otherwise, of any width and height, stored bottom-up or top-down, with header fields
-// overridden or the file cut short to make bad files.
+// Writes BMP files for tests from a grid of colour indexes: pixprep's writer makes the file,
+// of any width and height, stored bottom-up or top-down; header fields are then overwritten,
+// or the file cut short, to make bad files.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "pixprep/bmp_writer.hpp"
 
 namespace test_bmp {
 
@@ -36,7 +38,7 @@ struct BmpOptions {
 // Bytes in a row of 4-bit pixels: two pixels a byte, padded to a multiple of 4.
 std::size_t row_stride_bytes(int width);
 // Where the pixel data starts in files this builder writes: the headers, then 16 colours.
-inline constexpr std::size_t pixel_data_offset = 54 + 16 * 4;
+inline constexpr std::size_t pixel_data_offset = pixprep::bmp_pixel_offset;
 
 std::vector<std::uint8_t> bmp_bytes(const IndexGrid& grid, const BmpOptions& options = {});
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

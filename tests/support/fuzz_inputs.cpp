@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/byte_reader.hpp"
 #include "graphics/clip_file.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
@@ -29,8 +30,13 @@ namespace {
 // something to do, few enough that a program stuck in a polling loop ends quickly.
 constexpr std::uint64_t idle_poll_limit = 20'000;
 
-std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return b[at] | (std::uint32_t{b[at + 1]} << 8); }
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
+// A little-endian field at a known offset; every caller has made sure the bytes reach it.
+template <std::unsigned_integral T>
+std::uint32_t field_at(std::span<const std::uint8_t> b, std::size_t at) {
+  return base::ByteReader(b.subspan(at)).read<T>().value();
+}
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) { return field_at<std::uint16_t>(b, at); }
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return field_at<std::uint32_t>(b, at); }
 
 // The input as a file of its own, removed again when the run is over.
 class TemporaryFile {
@@ -100,9 +106,9 @@ class FirstPollHost : public pc::HeadlessHost {
   std::vector<std::uint8_t> first_poll_;
 };
 
-std::string describe(const char* what, const ProgramRun& run) {
-  return std::string(what) + " (exit status " + std::to_string(run.status) + ", " +
-         std::to_string(run.windows_opened) + " window(s) opened)";
+base::Error describe(const char* what, const ProgramRun& run) {
+  return base::Error{std::string(what) + " (exit status " + std::to_string(run.status) + ", " +
+         std::to_string(run.windows_opened) + " window(s) opened)"};
 }
 
 // One pixel of a block as the layout gives it: bit 7 - (x mod 8) of byte x div 8 of the plane
@@ -129,15 +135,16 @@ bool sound_clip(std::span<const std::uint8_t> file) {
 
 }  // namespace
 
-std::string run_clip(std::span<const std::uint8_t> file_bytes) {
+base::Expected<void> run_clip(std::span<const std::uint8_t> file_bytes) {
   const bool sound = sound_clip(file_bytes);
-  const clip::ReadResult parsed = clip::parse_clip(file_bytes);
+  const base::Expected<std::vector<std::uint8_t>> parsed = clip::parse_clip(file_bytes);
   if (parsed.ok() != sound)
-    return sound ? "parse_clip refused a sound clip: " + parsed.error : "parse_clip accepted a clip it should refuse";
+    return base::Error{sound ? "parse_clip refused a sound clip: " + parsed.error()
+                             : "parse_clip accepted a clip it should refuse"};
   if (sound) {
     const std::size_t length = le32(file_bytes, 0);
-    if (parsed.block.size() != length || !std::equal(parsed.block.begin(), parsed.block.end(), file_bytes.begin() + 4))
-      return "parse_clip gave other bytes than the L bytes behind the length";
+    if (parsed->size() != length || !std::equal(parsed->begin(), parsed->end(), file_bytes.begin() + 4))
+      return base::Error{"parse_clip gave other bytes than the L bytes behind the length"};
   }
 
   TemporaryFile file(file_bytes);
@@ -156,7 +163,7 @@ std::string run_clip(std::span<const std::uint8_t> file_bytes) {
     if (width <= pc::max_width)
       for (std::uint32_t y = 0; y < std::min<std::uint32_t>(height, pc::max_height); ++y)
         for (std::uint32_t x = 0; x < width; ++x) expected[y * pc::max_width + x] = block_pixel(block, (width + 7) / 8, x, y);
-    if (host.first_poll() != expected) return "the viewer's screen is not the clip at the top-left corner";
+    if (host.first_poll() != expected) return base::Error{"the viewer's screen is not the clip at the top-left corner"};
   }
   if (!sound && (run.status == 0 || run.windows_opened != 0))
     return describe("the viewer did not refuse a bad clip before graphics", run);
@@ -191,7 +198,7 @@ std::vector<std::uint8_t> expected_first_pass(std::span<const std::uint8_t> file
 
 }  // namespace
 
-std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
+base::Expected<void> run_bitmap(std::span<const std::uint8_t> file_bytes) {
   TemporaryFile file(file_bytes);
   if (!file.ready()) return {};
   FirstPollHost host;
@@ -213,12 +220,12 @@ std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
   if (drawn) {
     const std::vector<std::uint8_t>& seen = host.first_poll();
     const std::vector<std::uint8_t> expected = expected_first_pass(bytes);
-    if (seen.size() != expected.size()) return "region selection never polled in graphics mode";
+    if (seen.size() != expected.size()) return base::Error{"region selection never polled in graphics mode"};
     if (seen != expected) {
       const long at = std::mismatch(expected.begin(), expected.end(), seen.begin()).first - expected.begin();
-      return "the first pass differs from the bitmap, first at (" + std::to_string(at % pc::max_width) + ", " +
-             std::to_string(at / pc::max_width) + "): " + std::to_string(seen[at]) + " instead of " +
-             std::to_string(expected[at]);
+      return base::Error{"the first pass differs from the bitmap, first at (" + std::to_string(at % pc::max_width) +
+                         ", " + std::to_string(at / pc::max_width) + "): " + std::to_string(seen[at]) +
+                         " instead of " + std::to_string(expected[at])};
     }
   }
   return {};
@@ -251,13 +258,13 @@ const std::vector<std::uint8_t>& screen_pattern() {
 
 }  // namespace
 
-std::string run_putimage(std::span<const std::uint8_t> bytes) {
+base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes) {
   std::uint8_t prefix[putimage_prefix_bytes] = {};
   std::copy_n(bytes.begin(), std::min(bytes.size(), putimage_prefix_bytes), prefix);
   const auto block = bytes.size() > putimage_prefix_bytes ? bytes.subspan(putimage_prefix_bytes)
                                                           : std::span<const std::uint8_t>{};
-  const auto left = static_cast<std::int16_t>(prefix[0] | (prefix[1] << 8));
-  const auto top = static_cast<std::int16_t>(prefix[2] | (prefix[3] << 8));
+  const auto left = static_cast<std::int16_t>(le16(prefix, 0));
+  const auto top = static_cast<std::int16_t>(le16(prefix, 2));
   const std::int16_t op = static_cast<std::int8_t>(prefix[4]);
   const std::uint8_t setup = prefix[5];
 
@@ -265,14 +272,14 @@ std::string run_putimage(std::span<const std::uint8_t> bytes) {
   pc::Machine machine(host);
   pc::MachineScope scope(machine);
   graphics_library_reset();
-  std::string fault;
+  std::string fault;  // what went wrong, if anything
   try {
     std::int16_t driver = graphics_driver_vga;
     std::int16_t mode = (setup & 1) ? graphics_mode_vga_medium : graphics_mode_vga_high;
     initgraph(&driver, &mode, "");
     if (graphresult() != graphics_ok) {
       graphics_library_reset();
-      return "graphics did not start";
+      return base::Error{"graphics did not start"};
     }
     const int max_x = getmaxx(), max_y = getmaxy();
     int origin_x = 0, origin_y = 0;
@@ -332,7 +339,8 @@ std::string run_putimage(std::span<const std::uint8_t> bytes) {
     fault = "the library stopped the program with status " + std::to_string(halt.status);
   }
   graphics_library_reset();
-  return fault;
+  if (!fault.empty()) return base::Error{fault};
+  return {};
 }
 
 }  // namespace fuzz_inputs

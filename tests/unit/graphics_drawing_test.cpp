@@ -135,16 +135,16 @@ TEST(EgaColour, AllSixtyFourValues) {
     const auto level = [v](int two_thirds_bit, int one_third_bit) {
       return ((v >> two_thirds_bit) & 1) * 0xAA + ((v >> one_third_bit) & 1) * 0x55;
     };
-    const pc::Rgb rgb = pc::ega_to_rgb(static_cast<std::uint8_t>(v));
+    const ega::Rgb rgb = ega::ega_to_rgb(static_cast<std::uint8_t>(v));
     EXPECT_EQ(rgb.r, level(2, 5)) << v;
     EXPECT_EQ(rgb.g, level(1, 4)) << v;
     EXPECT_EQ(rgb.b, level(0, 3)) << v;
   }
   // A few by name: brown, dark grey, light red, white.
-  EXPECT_EQ(pc::ega_to_rgb(20), (pc::Rgb{0xAA, 0x55, 0x00}));
-  EXPECT_EQ(pc::ega_to_rgb(56), (pc::Rgb{0x55, 0x55, 0x55}));
-  EXPECT_EQ(pc::ega_to_rgb(60), (pc::Rgb{0xFF, 0x55, 0x55}));
-  EXPECT_EQ(pc::ega_to_rgb(63), (pc::Rgb{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(ega::ega_to_rgb(20), (ega::Rgb{0xAA, 0x55, 0x00}));
+  EXPECT_EQ(ega::ega_to_rgb(56), (ega::Rgb{0x55, 0x55, 0x55}));
+  EXPECT_EQ(ega::ega_to_rgb(60), (ega::Rgb{0xFF, 0x55, 0x55}));
+  EXPECT_EQ(ega::ega_to_rgb(63), (ega::Rgb{0xFF, 0xFF, 0xFF}));
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ class Host;
 // On the real window host; the window, once graphics opens it, carries `title`.
 int run_in_window(const std::string& title, const std::function<int()>& program);
 
+// On the web page host (the WebAssembly build only); the canvas, while open, carries `title`.
+int run_in_page(const std::string& title, const std::function<int()>& program);
+
 // On a host of the caller's (the headless host in tests).
 int run_on_host(Host& host, const std::function<int()>& program);
 

@@ -1,0 +1,190 @@
+// pixnab in the page as a user runs it, with real mouse and keyboard events: clips cut from
+// the native end-to-end tests' own bitmap with their drags, each downloaded file equal byte
+// for byte to what those tests compute; the canvas showing what the native window shows at
+// the same size; a right-button cancel, keys typed while dragging, the refusals, and the
+// confirmation delay.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { CANVAS, PageConverter, canvasPoint, makeFixtures, sleep } from './converter.mjs';
+import { canvasPixels, launch, openPage, serve, temporaryFolder, waitFor } from './support.mjs';
+
+// The native tests' drags: from the top-left, bottom-right, bottom-left and top-right corner.
+const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[0, 150], [639, 0]], [[250, 230], [243, 349]],
+  [[500, 300], [417, 18]], [[77, 310], [160, 222]]];
+let server;
+let browser;
+let fixtures;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+  fixtures = makeFixtures(temporaryFolder(), DRAGS);
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function start() {
+  const opened = await openPage(browser, server.url);
+  const converter = new PageConverter(opened.page);
+  await converter.open(fixtures.bitmap);
+  // The whole first pass, its margin black, with the arrow parked out of the way.
+  await converter.move(600, 20);
+  await converter.waitForPicture(fixtures.first, 'the first pass');
+  return { ...opened, converter };
+}
+
+async function downloadAll(page, count) {
+  const folder = temporaryFolder();
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.click('#download-all');
+  await waitFor(`${count} downloads`, () => readdirSync(folder).filter((n) => n.endsWith('.rvx')).length === count, 15000);
+  await sleep(100);
+  return folder;
+}
+
+async function listedClips(page) {
+  return page.$$eval('#clip-list li', (items) => items.map((item) => ({
+    name: item.querySelector('a').getAttribute('download'),
+    text: item.textContent,
+    preview: item.querySelector('img')?.naturalWidth ?? 0,
+  })));
+}
+
+// Every canvas pixel of the 640 x 350 picture at 1280 x 960: each column twice; a row that
+// lies inside one screen row shows its exact colour, one that straddles two lies between
+// them, as the native window's area resizing gives. The pointer's box is left out.
+function crispnessFaults({ width, height, rgb }, colour, skip) {
+  const faults = [];
+  for (let y = 0; y < height && faults.length < 10; y += 1) {
+    const top = Math.floor((y * 350) / height);
+    const bottom = Math.floor(((y + 1) * 350 - 1) / height);
+    for (let x = 0; x < width; x += 1) {
+      const sx = x >> 1;
+      if (skip(sx, top) || skip(sx, bottom)) continue;
+      const a = colour(sx, top);
+      const b = colour(sx, bottom);
+      const at = (y * width + x) * 3;
+      for (let k = 0; k < 3; k += 1) {
+        const v = rgb[at + k];
+        if (v < Math.min(a[k], b[k]) || v > Math.max(a[k], b[k]) || (top === bottom && v !== a[k])) {
+          faults.push({ x, y, seen: [...rgb.subarray(at, at + 3)], between: [a, b] });
+          break;
+        }
+      }
+    }
+  }
+  return faults;
+}
+
+test('clips dragged from each corner in one run are the native program\'s bytes', async () => {
+  const { page, converter, problems } = await start();
+  const shown = await canvasPixels(page);
+  assert.deepEqual([shown.width, shown.height], [CANVAS.width, CANVAS.height]);
+  assert.deepEqual(crispnessFaults(shown, fixtures.first, converter.skipPointers()), []);
+  assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).cursor), 'none', 'the browser cursor over the picture');
+  let colour = fixtures.first;
+  for (let n = 0; n < 4; n += 1) {
+    const [anchor, corner] = DRAGS[n];
+    await converter.saveClip(anchor, corner, `clip${n}`, colour, fixtures.clip(n).length);
+    await converter.move(320 + n, 100);
+    await converter.waitForPicture(fixtures.later, `the picture after clip${n}`);
+    colour = fixtures.later;
+  }
+  assert.deepEqual(crispnessFaults(await canvasPixels(page), fixtures.later, converter.skipPointers()), []);
+  await converter.escape();
+
+  const listed = await listedClips(page);
+  assert.deepEqual(listed.map((c) => c.name), ['clip0.rvx', 'clip1.rvx', 'clip2.rvx', 'clip3.rvx']);
+  listed.forEach((c, n) => {
+    assert.match(c.text, new RegExp(`${fixtures.clip(n).length.toLocaleString('en')} bytes`));
+    assert.ok(c.preview > 0, `a preview of ${c.name}`);
+  });
+  const folder = await downloadAll(page, 4);
+  for (let n = 0; n < 4; n += 1) {
+    assert.ok(readFileSync(join(folder, `clip${n}.rvx`)).equals(fixtures.clip(n)), `clip${n}.rvx byte for byte`);
+  }
+  assert.deepEqual(problems, []);
+});
+
+test('the right button throws the outline away; a new one is saved', async () => {
+  const { page, converter } = await start();
+  await converter.drag([40, 40], [300, 200], fixtures.first);
+  await converter.down('right');
+  await converter.up('right');
+  await converter.waitForPicture(fixtures.first, 'the picture after the cancel');
+  const [anchor, corner] = DRAGS[4];
+  await converter.saveClip(anchor, corner, 'after', fixtures.first, fixtures.clip(4).length);
+  await converter.escape();
+  assert.deepEqual((await listedClips(page)).map((c) => c.name), ['after.rvx']);
+  const folder = await downloadAll(page, 1);
+  assert.ok(readFileSync(join(folder, 'after.rvx')).equals(fixtures.clip(4)));
+});
+
+test('keys typed while dragging reach the name prompt, each once', async () => {
+  const { page, converter } = await start();
+  const [anchor, corner] = DRAGS[5];
+  await converter.drag(anchor, corner, fixtures.first, () => page.keyboard.type('abc'));
+  await converter.confirm();
+  await converter.waitForText((lines) => lines[1] === 'Filename : abc_', 'the keys typed ahead');
+  await converter.finishDialogue('REST', 'abcREST.rvx', fixtures.clip(5).length);
+  await converter.escape();
+  const folder = await downloadAll(page, 1);
+  assert.ok(readFileSync(join(folder, 'abcREST.rvx')).equals(fixtures.clip(5)));
+});
+
+test('a selection too large and a name too long are refused, as in the window', async () => {
+  const { page, converter } = await start();
+  await converter.drag([0, 0], [639, 349], fixtures.first);
+  await converter.pressAfterDelay();
+  await converter.waitForText((lines) => lines.some((l) => l.startsWith('Selection too large to save: 633 x 343 pixels')),
+    'the refusal');
+  await converter.up();
+  await converter.continueAfterSummary();
+  await converter.move(300, 100);
+  await converter.waitForPicture(fixtures.first, 'the picture after the refusal');
+
+  const [anchor, corner] = DRAGS[0];
+  await converter.drag(anchor, corner, fixtures.first);
+  await converter.confirm();
+  await page.keyboard.type('b'.repeat(251));
+  await page.keyboard.press('Enter');
+  await converter.waitForText((lines) => lines.some((l) => l.startsWith('Name too long (at most 250 characters)')),
+    'the refused name');
+  await converter.finishDialogue('short', 'short.rvx', fixtures.clip(0).length);
+  await converter.escape();
+  assert.deepEqual((await listedClips(page)).map((c) => c.name), ['short.rvx']);
+});
+
+test('the confirmation delay is about half a second', async (t) => {
+  const { page, converter } = await start();
+  await converter.move(100, 100);
+  // Held from the anchoring press, the button confirms the outline by itself once the delay
+  // has passed: the time from the press to the first frame of the text screen.
+  await page.evaluate(() => {
+    window.delay = { pressed: 0, prompt: 0 };
+    document.getElementById('screen').addEventListener('mousedown', (e) => { window.delay.pressed = e.timeStamp; }, { once: true });
+  });
+  await converter.down();
+  await converter.move(200, 150);
+  const at = canvasPoint(600, 300);
+  const delayMs = await page.evaluate(([cx, cy]) => new Promise((done) => {
+    const context = document.getElementById('screen').getContext('2d');
+    const look = (now) => {
+      const pixel = context.getImageData(cx, cy, 1, 1).data;
+      const blank = pixel[0] + pixel[1] + pixel[2] === 0;
+      if (blank && document.getElementById('screen').isConnected && window.delay.pressed) done(now - window.delay.pressed);
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }), at);
+  await converter.up();
+  assert.notEqual(fixtures.first(600, 300).join(), '0,0,0', 'the probe pixel is not black in the picture');
+  t.diagnostic(`confirmed ${Math.round(delayMs)} ms after the anchoring press`);
+  assert.ok(delayMs >= 400 && delayMs <= 700, `confirmed ${Math.round(delayMs)} ms after the anchoring press`);
+  await converter.waitForText((lines) => lines[1].startsWith('Filename :'), 'the name prompt');
+});

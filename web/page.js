@@ -1,0 +1,368 @@
+'use strict';
+// The page around the programs: it moves a chosen or dropped file into the programs' in-memory
+// file system, runs pixnab (converting the picture with pixprep first where it needs it) or
+// rvxview in the canvas, queues the canvas's mouse and keyboard events for the web host,
+// draws the frames the host hands it, and lists every clip pixnab writes, ready to download.
+
+// The event kinds and control keys the host knows (src/pc/host/web_browser.hpp).
+const PageEvent = { pointerMoved: 1, buttonChanged: 2, controlKey: 3, textTyped: 4, stop: 5, focusLost: 6,
+  pointerLeft: 7, canvasResized: 8 };
+const controlKeys = { Escape: 1, Enter: 2, Backspace: 3, Tab: 4 };
+// The browser numbers buttons left 0, middle 1, right 2; the host left 0, right 1, middle 2.
+const driverButtons = [0, 2, 1];
+// Where files live: what pixnab reads and writes, what the page was given, the previews.
+const workFolder = '/work';
+const openedFolder = '/opened';
+const previewFolder = '/previews';
+const largestCanvas = { width: 1280, height: 960 };
+
+const isKey = (event) => event[0] === PageEvent.controlKey || event[0] === PageEvent.textTyped;
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen');
+const context = canvas.getContext('2d', { alpha: false });
+const frameCanvas = document.createElement('canvas');
+const frameContext = frameCanvas.getContext('2d');
+let programs = null;
+let running = false;
+let messages = [];
+// Figures the benchmarks read.
+window.pageStats = { firstFrameMs: 0, framesDrawn: 0 };
+
+// --- The host's side of the page (called through src/pc/host/web_browser.js) ---------------
+
+const screen = {
+  queue: [],
+  waiter: null,
+  frame: null,
+  image: null,
+  drawRequested: false,
+
+  openCanvas(title) {
+    $('title').textContent = title;
+    $('start').hidden = true;
+    $('stage').hidden = false;
+    layOutCanvas();
+    canvas.focus();
+  },
+  closeCanvas() {
+    $('stage').hidden = true;
+    canvas.classList.remove('no-cursor');
+    this.queue = [];
+    this.frame = null;
+  },
+  canvasSize() {
+    return { width: canvas.width, height: canvas.height };
+  },
+  nextEvent(keyRoom) {
+    const at = this.deliverable(keyRoom);
+    return at < 0 ? undefined : this.queue.splice(at, 1)[0];
+  },
+  deliverable(keyRoom) {
+    return keyRoom ? (this.queue.length > 0 ? 0 : -1) : this.queue.findIndex((e) => !isKey(e));
+  },
+  push(event) {
+    if (!running) return;
+    const last = this.queue[this.queue.length - 1];
+    // Only the latest place of a pointer that moved on matters.
+    if (event[0] === PageEvent.pointerMoved && last && last[0] === PageEvent.pointerMoved) this.queue.pop();
+    this.queue.push(event);
+    this.wake(false);
+  },
+  waitForEvent(timeoutMs, wakeOnFrame, keyRoom, wake) {
+    // A clip is whole once the program waits for the key after it: look for new ones then.
+    queueMicrotask(listClips);
+    if (this.deliverable(keyRoom) >= 0 || (wakeOnFrame && !this.frame)) {
+      wake();
+      return;
+    }
+    this.waiter = { wake, wakeOnFrame, keyRoom };
+    if (timeoutMs >= 0) setTimeout(() => this.wake(false), timeoutMs);
+  },
+  wake(frameDrawn) {
+    const waiter = this.waiter;
+    if (!waiter || (frameDrawn ? !waiter.wakeOnFrame : this.deliverable(waiter.keyRoom) < 0)) return;
+    this.waiter = null;
+    waiter.wake();
+  },
+  framePending() {
+    return this.frame !== null;
+  },
+  present(pixels, width, height, picture) {
+    if (!this.image || this.image.width !== width || this.image.height !== height) {
+      this.image = new ImageData(width, height);
+    }
+    this.image.data.set(pixels);
+    this.frame = { image: this.image, picture };
+    if (!this.drawRequested) {
+      this.drawRequested = true;
+      requestAnimationFrame(() => this.draw());
+    }
+  },
+  draw() {
+    this.drawRequested = false;
+    if (!this.frame) return;
+    const { image, picture } = this.frame;
+    if (frameCanvas.width !== image.width || frameCanvas.height !== image.height) {
+      frameCanvas.width = image.width;
+      frameCanvas.height = image.height;
+    }
+    frameContext.putImageData(image, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    context.drawImage(frameCanvas, 0, 0, image.width, image.height, picture.x, picture.y, picture.width, picture.height);
+    this.frame = null;
+    pageStats.framesDrawn += 1;
+    if (!pageStats.firstFrameMs) pageStats.firstFrameMs = performance.now();
+    this.wake(true);
+  },
+  setCursorHidden(hidden) {
+    canvas.classList.toggle('no-cursor', hidden);
+  },
+};
+
+// The largest 4:3 canvas that fits beside the clip list, in whole device pixels.
+function layOutCanvas() {
+  const available = $('stage').parentElement.clientWidth;
+  const byHeight = Math.floor(((window.innerHeight - 40) * 4) / 3);
+  const width = Math.max(320, Math.floor(Math.min(available, byHeight, largestCanvas.width) / 4) * 4);
+  const height = (width / 4) * 3;
+  const ratio = window.devicePixelRatio || 1;
+  canvas.style.width = `${width}px`;
+  canvas.style.height = `${height}px`;
+  const pixels = { width: Math.round(width * ratio), height: Math.round(height * ratio) };
+  if (canvas.width !== pixels.width || canvas.height !== pixels.height) {
+    canvas.width = pixels.width;
+    canvas.height = pixels.height;
+    screen.push([PageEvent.canvasResized, 0, 0]);
+  }
+}
+window.addEventListener('resize', () => {
+  if (running) layOutCanvas();
+});
+
+// --- Input from the canvas ------------------------------------------------------------------
+
+// The canvas pixel under a mouse event. Mouse events come in whole CSS pixels and the canvas
+// is painted at its box's place rounded to one, so the rounded place is its origin.
+function canvasPoint(event) {
+  const box = canvas.getBoundingClientRect();
+  return [Math.floor(((event.clientX - Math.round(box.left)) * canvas.width) / box.width),
+    Math.floor(((event.clientY - Math.round(box.top)) * canvas.height) / box.height)];
+}
+function overCanvas(event) {
+  const box = canvas.getBoundingClientRect();
+  return event.clientX >= box.left && event.clientX < box.right && event.clientY >= box.top && event.clientY < box.bottom;
+}
+canvas.addEventListener('mousedown', (event) => {
+  event.preventDefault();
+  canvas.focus();
+  screen.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
+  screen.push([PageEvent.buttonChanged, driverButtons[event.button] ?? 3, 1]);
+});
+// Moves and releases while a button is held count outside the canvas too, as in a window.
+window.addEventListener('mousemove', (event) => {
+  if (overCanvas(event) || event.buttons !== 0) screen.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
+});
+window.addEventListener('mouseup', (event) => {
+  screen.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
+  screen.push([PageEvent.buttonChanged, driverButtons[event.button] ?? 3, 0]);
+});
+canvas.addEventListener('mouseleave', () => screen.push([PageEvent.pointerLeft, 0, 0]));
+canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+canvas.addEventListener('blur', () => screen.push([PageEvent.focusLost, 0, 0]));
+// A printable character goes as typed text and a control key as a key press, never both.
+canvas.addEventListener('keydown', (event) => {
+  if (!running) return;
+  if ((event.ctrlKey && !event.getModifierState('AltGraph')) || event.metaKey) return;
+  const control = controlKeys[event.key];
+  if (control) {
+    screen.push([PageEvent.controlKey, control, 0]);
+  } else if ([...event.key].length === 1) {
+    screen.push([PageEvent.textTyped, event.key.codePointAt(0), 0]);
+  } else {
+    return;
+  }
+  event.preventDefault();
+});
+
+// --- Files in and clips out -----------------------------------------------------------------
+
+const clips = new Map(); // name -> { node, url, item }
+
+function callProgram(name, ...strings) {
+  const pointers = strings.map((s) => {
+    const size = programs.lengthBytesUTF8(s) + 1;
+    const pointer = programs._malloc(size);
+    programs.stringToUTF8(s, pointer, size);
+    return pointer;
+  });
+  try {
+    return programs[`_${name}`](...pointers);
+  } finally {
+    pointers.forEach((p) => programs._free(p));
+  }
+}
+
+function preview(name) {
+  const png = `${previewFolder}/${name}.png`;
+  if (callProgram('web_clip_to_png', `${workFolder}/${name}`, png) !== 0) return null;
+  const bytes = programs.FS.readFile(png);
+  programs.FS.unlink(png);
+  return URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+}
+
+// Clips pixnab has written since the last look; a new file of a known name replaces the
+// earlier clip, as the program itself replaces the file.
+function listClips() {
+  if (!programs) return;
+  for (const name of programs.FS.readdir(workFolder)) {
+    if (!name.endsWith('.rvx') || name.startsWith('.')) continue;
+    const path = `${workFolder}/${name}`;
+    const node = programs.FS.stat(path).ino;
+    const known = clips.get(name);
+    if (known && known.node === node) continue;
+    const bytes = programs.FS.readFile(path);
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/x-rvx-clip' }));
+    const item = known ? known.item : document.createElement('li');
+    if (known) {
+      URL.revokeObjectURL(known.url);
+      if (known.preview) URL.revokeObjectURL(known.preview);
+    }
+    const previewUrl = preview(name);
+    item.replaceChildren();
+    if (previewUrl) {
+      const image = document.createElement('img');
+      image.src = previewUrl;
+      image.alt = `preview of ${name}`;
+      item.append(image);
+    }
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.textContent = name;
+    item.append(link, ` (${bytes.length.toLocaleString('en')} bytes)`);
+    if (!known) $('clip-list').append(item);
+    clips.set(name, { node, url, item, preview: previewUrl });
+  }
+  $('download-all').disabled = clips.size === 0;
+}
+
+$('download-all').addEventListener('click', async () => {
+  for (const { item } of clips.values()) {
+    item.querySelector('a').click();
+    // Browsers take one download at a time from a page more readily than a burst.
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+});
+
+function say(text, kind = '') {
+  $('status').textContent = text;
+  $('status').className = kind;
+}
+
+// A 16-colour bitmap goes to pixnab as it is, and so does anything that starts as a bitmap
+// but is too short to say what it holds: pixnab's own message then tells what is wrong.
+function isFourBitBitmap(bytes) {
+  if (bytes.length < 2 || bytes[0] !== 0x42 || bytes[1] !== 0x4d) return false;
+  return bytes.length < 30 || (bytes[28] | (bytes[29] << 8)) === 4;
+}
+
+async function run(program, folder, file) {
+  programs.FS.chdir(folder);
+  messages = [];
+  screen.queue = [];
+  const status = await programs.ccall(program, 'number', ['string'], [file], { async: true });
+  listClips();
+  return status;
+}
+
+function removeQuietly(path) {
+  try {
+    programs.FS.unlink(path);
+  } catch {
+    // Not there: nothing to remove.
+  }
+}
+
+// A file's name as the programs see it: a name in one folder.
+function safeName(file) {
+  return file.name.replace(/[/\\]/g, '_') || 'picture';
+}
+
+async function openFile(file) {
+  if (!programs || running) return;
+  running = true;
+  $('chooser').disabled = true;
+  let note = '';
+  try {
+    const name = safeName(file);
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const opened = `${openedFolder}/${name}`;
+    programs.FS.writeFile(opened, bytes);
+    let status;
+    if (/\.rvx$/i.test(name)) {
+      say(`Showing ${name}: press any key to come back.`);
+      status = await run('web_rvxview', openedFolder, name);
+    } else {
+      let bitmap = name;
+      if (isFourBitBitmap(bytes)) {
+        programs.FS.writeFile(`${workFolder}/${bitmap}`, bytes);
+      } else {
+        bitmap = `${name.replace(/\.[^.]*$/, '')}.bmp`;
+        const dither = $('dithering').value === '1';
+        messages = [];
+        programs.FS.chdir(openedFolder);
+        if (callProgram('web_picture_to_bmp', name, `${workFolder}/${bitmap}`, dither ? 1 : 0) !== 0) {
+          say(messages.join('\n'), 'error');
+          return;
+        }
+        note = `${name} was converted to the 16 display colours${dither ? ', dithered' : ''}, and fitted to the screen. `;
+      }
+      say(`${note}pixnab is running: Esc ends it.`);
+      status = await run('web_pixnab', workFolder, bitmap);
+      removeQuietly(`${workFolder}/${bitmap}`);
+    }
+    if (status !== 0) say(messages.join('\n') || `The program ended with status ${status}.`, 'error');
+    else say(`${note}${messages.join('\n')}`.trim());
+  } finally {
+    removeQuietly(`${openedFolder}/${safeName(file)}`);
+    running = false;
+    screen.closeCanvas();
+    $('start').hidden = false;
+    $('chooser').disabled = false;
+    $('chooser').value = '';
+    $('chooser').focus();
+  }
+}
+
+$('chooser').addEventListener('change', () => {
+  if ($('chooser').files.length > 0) openFile($('chooser').files[0]);
+});
+$('stop').addEventListener('click', () => screen.push([PageEvent.stop, 0, 0]));
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dragging');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dragging');
+  if (running) {
+    say('Finish with the program first (Esc ends pixnab, any key rvxview).');
+    return;
+  }
+  if (event.dataTransfer.files.length > 0) openFile(event.dataTransfer.files[0]);
+});
+
+$('chooser').disabled = true;
+createPrograms({
+  page: screen,
+  print: (line) => messages.push(line),
+  printErr: (line) => messages.push(line),
+}).then((module) => {
+  programs = module;
+  for (const folder of [workFolder, openedFolder, previewFolder]) programs.FS.mkdir(folder);
+  $('chooser').disabled = false;
+  document.body.dataset.ready = 'yes';
+});
