@@ -206,6 +206,28 @@ TEST_F(ReadfnTest, AWordOverTwoHundredFiftyCharactersIsRefusedAndThePromptAskedA
   EXPECT_NE(screen_text.find("File Name : " + longest.substr(0, 68)), std::string::npos) << screen_text;
 }
 
+// The limit counts the word's characters, one byte each in the code page, as the name buffer
+// held them; the file system's own limit on the name in UTF-8 (two bytes for an é) is the
+// write's to report.
+TEST_F(ReadfnTest, TheLimitCountsCharactersAndTheFileSystemsLimitIsTheWritesToReport) {
+  start_graphics();
+  std::string e_acutes;
+  for (int i = 0; i < 251; ++i) e_acutes += "\xC3\xA9";
+  host.type(e_acutes + "\n");  // 251 characters: the prompt again
+  host.type(e_acutes.substr(0, 2 * 126) + "\n").key(pc::key_word_for_char('x'));  // 126: 256 bytes with .rvx
+  host.type(e_acutes.substr(0, 2 * 125) + "\n").key(pc::key_word_for_char('x'));  // 125: 254 bytes
+  save(block_of(8, 1));
+  // The rows, full width, run together: the long lines wrap.
+  std::string screen_text;
+  for (int r = 0; r < pc::TextScreen::rows; ++r) screen_text += row(r) + std::string(pc::TextScreen::columns - row(r).size(), ' ');
+  EXPECT_NE(screen_text.find("Name too long (at most 250 characters)"), std::string::npos);
+  EXPECT_NE(screen_text.find("Cannot write " + std::string(126, '\x82') + ".rvx: File name too long"), std::string::npos) << screen_text;
+  EXPECT_TRUE(files().empty());
+  save(block_of(8, 1));
+  EXPECT_EQ(files(), std::set<std::string>{e_acutes.substr(0, 2 * 125) + ".rvx"});
+  EXPECT_TRUE(host.script_done());
+}
+
 TEST_F(ReadfnTest, ANameThatCannotBeWrittenIsReportedAndNothingIsWritten) {
   start_graphics();
   host.type("nowhere/pic\n").key(pc::key_word_for_char('x'));
