@@ -88,17 +88,19 @@ TEST(ButtonBatch, TheDriverCountsEveryButtonOfOneChange) {
 
 // The failure this guards against: a pass reads the position (which answers the state word too)
 // and the release arrives before the same pass tests the button.
-TEST(ButtonHold, EventsWaitUntilTheChangeIsReadAndSomeCallsLaterOrAMomentAtMost) {
-  using Clock = pc::ButtonHold::Clock;
-  const Clock::time_point t0{};
+TEST(ButtonHold, ChangesWaitUntilTheLastIsReadAndSomeCallsLaterOrAMomentAtMost) {
+  using pc::ButtonHold;
   pc::ButtonHold hold;
-  EXPECT_FALSE(hold.holding(t0, 0, false)) << "no change yet";
+  EXPECT_EQ(hold.held_until(0, 0, false), std::nullopt) << "no change yet";
+  const pc::Nanoseconds t0 = 1'000'000'000;
   hold.changed(t0);
-  EXPECT_TRUE(hold.holding(t0, 10, true)) << "unread";
-  EXPECT_TRUE(hold.holding(t0 + std::chrono::milliseconds(1), 500, true)) << "unread, however many calls";
-  EXPECT_TRUE(hold.holding(t0, 600, false)) << "just read";
-  EXPECT_TRUE(hold.holding(t0, 600 + pc::ButtonHold::calls_after_read - 1, false));
-  EXPECT_FALSE(hold.holding(t0, 600 + pc::ButtonHold::calls_after_read, false)) << "seen";
+  EXPECT_EQ(hold.held_until(t0, 10, true), t0 + ButtonHold::recheck_ns) << "unread: looked at again soon";
+  EXPECT_EQ(hold.held_until(t0 + ButtonHold::longest_ns - 10, 500, true), t0 + ButtonHold::longest_ns)
+      << "unread, however many calls, until the moment is over";
+  EXPECT_EQ(hold.held_until(t0 + 100, 600, false), t0 + 100 + ButtonHold::calls_after_read * pc::service_call_cost_ns)
+      << "just read";
+  EXPECT_NE(hold.held_until(t0 + 200, 600 + ButtonHold::calls_after_read - 1, false), std::nullopt);
+  EXPECT_EQ(hold.held_until(t0 + 300, 600 + ButtonHold::calls_after_read, false), std::nullopt) << "seen";
   hold.changed(t0);
-  EXPECT_FALSE(hold.holding(t0 + pc::ButtonHold::longest, 0, true)) << "never read: a moment at most";
+  EXPECT_EQ(hold.held_until(t0 + ButtonHold::longest_ns, 0, true), std::nullopt) << "never read: a moment at most";
 }

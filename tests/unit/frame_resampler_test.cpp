@@ -147,4 +147,38 @@ TEST(FrameResampler, FillsRowsAtThePitchAndUsesNoRowOfAnEarlierFrame) {
   EXPECT_EQ(padding_touched, 0);
 }
 
+// A host resizes again only the output area a changed source rectangle reaches: after any
+// change, the output must be what resizing the whole frame gives.
+TEST(FrameResampler, ResizingTheAreaAChangeReachesEqualsResizingItAll) {
+  const struct {
+    PixelSize source, output;
+  } cases[] = {
+      {{64, 35}, {64, 96}}, {{64, 40}, {137, 96}}, {{64, 48}, {128, 96}}, {{64, 35}, {43, 24}}, {{64, 48}, {21, 10}},
+  };
+  std::uint32_t seed = 7;
+  auto number = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  for (const auto& c : cases) {
+    pc::Frame frame = make_frame(c.source.width, c.source.height, varied);
+    FrameResampler resampler;
+    std::vector<std::uint32_t> out = resample(resampler, frame, c.output);
+    for (int change = 0; change < 50; ++change) {
+      const pc::PixelRect r{number(c.source.width), number(c.source.height), 1 + number(12), 1 + number(9)};
+      const pc::PixelRect inside = pc::intersection(r, {0, 0, c.source.width, c.source.height});
+      const std::uint32_t colour = static_cast<std::uint32_t>(number(0x1000000));
+      for (int y = inside.y; y < inside.bottom(); ++y)
+        for (int x = inside.x; x < inside.right(); ++x) frame.pixels[static_cast<std::size_t>(y) * frame.width + x] = colour;
+      const pc::PixelRect area = resampler.output_area_for(r);
+      resampler.resample(frame, area, out.data() + static_cast<std::size_t>(area.y) * c.output.width + area.x,
+                         static_cast<std::size_t>(c.output.width));
+      FrameResampler fresh;
+      ASSERT_EQ(out, resample(fresh, frame, c.output))
+          << c.source.width << " x " << c.source.height << " to " << c.output.width << " x " << c.output.height
+          << ", change " << change;
+    }
+  }
+}
+
 }  // namespace

@@ -8,14 +8,15 @@
 // in the batch belongs to the next one, so a quick click (a press and its release together) is
 // two changes.
 //
-// ButtonHold: after a change the host's next events wait until the program has seen it: it
-// has asked for the state and made some service calls since (a polling pass may ask for the
-// position, which also answers the state word, before it tests a button), or for a moment at
-// most, for a program that never asks.
-#include <chrono>
+// ButtonHold: after a change the host's next button change waits until the program has seen
+// the last: it has asked for the state and made some service calls since (a polling pass may
+// ask for the position, which also answers the state word, before it tests a button), or for a
+// moment of machine time at most, for a program that never asks.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
+#include "pc/clock.hpp"
 #include "pc/mouse_driver.hpp"
 
 namespace pc {
@@ -42,24 +43,30 @@ class ButtonBatch {
 
 class ButtonHold {
  public:
-  using Clock = std::chrono::steady_clock;
   // Enough for several passes of any polling loop, far less than a person's quickest click.
   static constexpr std::uint64_t calls_after_read = 32;
   // Longer than any polling program takes to look, shorter than any click a person makes.
-  static constexpr std::chrono::milliseconds longest{50};
+  static constexpr Nanoseconds longest_ns = 50'000'000;
+  // How soon a host looks again while the program has not read the change yet.
+  static constexpr Nanoseconds recheck_ns = 1'000'000;
 
-  void changed(Clock::time_point now) { change_ = Change{now, std::nullopt}; }
-  // Whether events must wait still; `unread` is the driver's button_change_unread().
-  bool holding(Clock::time_point now, std::uint64_t service_calls, bool unread) {
-    if (!change_ || now - change_->at >= longest) return false;
-    if (unread) return true;
+  // A change reached the driver at machine time `now`.
+  void changed(Nanoseconds now) { change_ = Change{now, std::nullopt}; }
+  // Whether the next button change must wait still (`unread` is the driver's
+  // button_change_unread()), and if so the machine time to look again.
+  std::optional<Nanoseconds> held_until(Nanoseconds now, std::uint64_t service_calls, bool unread) {
+    if (!change_ || now >= change_->at + longest_ns) return std::nullopt;
+    const Nanoseconds latest = change_->at + longest_ns;
+    if (unread) return std::min(now + recheck_ns, latest);
     if (!change_->read_by) change_->read_by = service_calls;  // read by now, at the latest
-    return service_calls - *change_->read_by < calls_after_read;
+    const std::uint64_t since = service_calls - *change_->read_by;
+    if (since >= calls_after_read) return std::nullopt;
+    return std::min(now + (calls_after_read - since) * service_call_cost_ns, latest);
   }
 
  private:
   struct Change {
-    Clock::time_point at;
+    Nanoseconds at;
     std::optional<std::uint64_t> read_by;  // the service call count when first seen read
   };
   std::optional<Change> change_;

@@ -4,6 +4,9 @@
 // and keys without a character only from key presses; SDL sends no text for those, so no key
 // arrives twice. The keypad's keys give text while NumLock is on (or Shift is held with it
 // off), and are navigation keys otherwise.
+#include <algorithm>
+#include <thread>
+
 #include "pc/halt.hpp"
 #include "pc/host/button_changes.hpp"
 #include "pc/host/sdl_host.hpp"
@@ -100,7 +103,12 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: close_requested_ = true; return true;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: presented_.reset(); return false;
+          // A change of size SDL did not notice (it took the size it asked for on entering full
+          // screen as done) still exposes the window: the real size is asked again.
+          if (!window_->size_still_right()) window_->size_changed();
+          window_->show_again();
+          return false;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: window_->size_changed(); return false;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Releases would go to another window; keys need nothing, as the BIOS queue holds
           // presses only and the system stops repeating a key when focus leaves.
@@ -132,44 +140,91 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
     case SDL_MOUSEMOTION:
       move_pointer(m, e.motion.x, e.motion.y);
       return true;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      deliver_buttons(e, m);
-      return true;
-    default: return false;
+    default: return false;  // button events go to deliver_buttons, several at a time
   }
 }
 
-void Host::deliver_buttons(const SDL_Event& first, Machine& m) {
-  // The button events right behind this one in the queue came with it (a mouse reports its
-  // buttons together): they go to the driver as one change of its state word.
+void Host::take_events() {
+  SDL_PumpEvents();
+  const Nanoseconds now = wall_ns();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) queue_.push_back({e, now});
+}
+
+void Host::wait_for_event(std::optional<std::chrono::nanoseconds> timeout) {
+  std::optional<std::chrono::milliseconds> limit;
+  if (timeout) limit = std::chrono::ceil<std::chrono::milliseconds>(*timeout);
+  if (const std::optional<bool> ready = wait_on_window_system(window_->handle(), limit)) {
+    if (*ready) take_events();
+    return;
+  }
+  SDL_Event e;
+  const bool got = timeout ? SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count()))
+                           : SDL_WaitEvent(&e);
+  if (got) {
+    queue_.push_back({e, wall_ns()});
+    take_events();
+  } else if (!timeout) {
+    // An error must not turn into a busy loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // A wait that ran out has just looked at the window system and found nothing: no need to look again.
+}
+
+namespace {
+bool is_button_event(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP; }
+}  // namespace
+
+std::optional<Nanoseconds> Host::next_event_due(const Machine& m) {
+  if (queue_.empty()) return std::nullopt;
+  const Nanoseconds now = m.clock.now_ns();
+  const Nanoseconds at = std::max(queue_.front().wall_ns, now);
+  // A button change held back for the program to see the last: looked at again then.
+  if (is_button_event(queue_.front().event)) {
+    if (const auto held = button_hold_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread()))
+      return std::max(at, *held);
+  }
+  return at;
+}
+
+void Host::deliver_buttons(Machine& m) {
+  // The button events due together came together (a mouse reports its buttons in one
+  // packet): they reach the driver as one change of its state word, whichever is first.
+  const Nanoseconds now = m.clock.now_ns();
   ButtonBatch batch(m.mouse.button_state());
-  for (SDL_Event e = first;;) {
-    move_pointer(m, e.button.x, e.button.y);
-    if (const auto button = driver_button(e.button.button)) batch.add(*button, e.type == SDL_MOUSEBUTTONDOWN);
-    SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
-    if (next.type != SDL_MOUSEBUTTONDOWN && next.type != SDL_MOUSEBUTTONUP) break;
-    if (const auto button = driver_button(next.button.button); button && batch.changed(*button)) break;
-    SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  while (!queue_.empty() && queue_.front().wall_ns <= now && is_button_event(queue_.front().event)) {
+    const SDL_MouseButtonEvent& e = queue_.front().event.button;
+    const auto button = driver_button(e.button);
+    if (button && batch.changed(*button)) break;  // the next change
+    move_pointer(m, e.x, e.y);
+    if (button) batch.add(*button, e.type == SDL_MOUSEBUTTONDOWN);
+    queue_.pop_front();
   }
+  if (batch.state() == m.mouse.button_state()) return;
   m.mouse.host_buttons(batch.state());
-  button_hold_.changed(Clock::now());
+  button_hold_.changed(now);
 }
 
-bool Host::pump_events(Machine& m) {
-  // The programs read the buttons' state, not a count of presses: after a button change the
-  // next events wait until the program has seen it, so that a click quicker than the polling
-  // (a press and its release in one batch of events) is never lost.
+bool Host::deliver_due_events(Machine& m) {
   if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
     move_pointer(m, pointer_place_->window_x, pointer_place_->window_y);
-  if (button_hold_.holding(Clock::now(), m.clock.service_calls(), m.mouse.button_change_unread())) return false;
+  // Each event reaches the machine at the machine time of its arrival. The programs read the
+  // buttons' state, not a count of presses: after a button change the next one waits until
+  // the program has seen it, so that a click quicker than the polling (a press and its
+  // release in one batch of events) is never lost.
   bool input = false;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    input = handle_event(e, m) || input;
-    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) break;
+  const Nanoseconds now = m.clock.now_ns();
+  while (!queue_.empty() && queue_.front().wall_ns <= now) {
+    if (is_button_event(queue_.front().event)) {
+      if (button_hold_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread())) break;
+      deliver_buttons(m);
+      input = true;
+      continue;
+    }
+    input = handle_event(queue_.front().event, m) || input;
+    queue_.pop_front();
   }
+  if (input) answered_at_ns_ = now + answer_time_ns;
   end_if_closed();
   return input;
 }
