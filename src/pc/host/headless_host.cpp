@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pc/host/button_changes.hpp"
 #include "pc/host/text_input.hpp"
@@ -68,7 +69,7 @@ bool HeadlessHost::due(const Event& e, const Machine& m) const {
 void HeadlessHost::end_run(Ending why) {
   ending_ = why;
   window_open_ = false;
-  throw Halt{0};
+  throw Halt{base::exit_ok};
 }
 
 bool HeadlessHost::deliver(Machine& m) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pc/host/button_changes.hpp"
 #include "pc/host/sdl_host.hpp"
@@ -230,7 +231,7 @@ bool Host::deliver_due_events(Machine& m) {
 }
 
 void Host::end_if_closed() {
-  if (close_requested_) throw Halt{0};
+  if (close_requested_) throw Halt{base::exit_ok};
 }
 
 }  // namespace pc::sdl
