@@ -36,6 +36,7 @@ export function makeFixtures(folder, drags = []) {
     bitmap: join(folder, 'picture.bmp'),
     first: screen('first.rgb'),
     later: screen('later.rgb'),
+    stripesFirst: screen('stripes-first.rgb'),
     clip: (n) => readFileSync(join(folder, `clip-${n}.rvx`)),
   };
 }
