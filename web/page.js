@@ -121,10 +121,12 @@ const screen = {
   },
 };
 
-// The largest 4:3 canvas that fits beside the clip list, in whole device pixels.
+// The largest 4:3 canvas that fits beside the clip list and, from its place on the page,
+// within the window's height, in whole device pixels.
 function layOutCanvas() {
   const available = $('stage').parentElement.clientWidth;
-  const byHeight = Math.floor(((window.innerHeight - 40) * 4) / 3);
+  const top = canvas.getBoundingClientRect().top + window.scrollY;
+  const byHeight = Math.floor((Math.max(window.innerHeight - top - 16, 240) * 4) / 3);
   const width = Math.max(320, Math.floor(Math.min(available, byHeight, largestCanvas.width) / 4) * 4);
   const height = (width / 4) * 3;
   const ratio = window.devicePixelRatio || 1;

@@ -113,6 +113,10 @@ export class PageConverter {
   // Opens the bitmap through the chooser and waits for the canvas.
   async open(bitmap) {
     await choose(this.page, bitmap);
+    await this.attach();
+  }
+  // The program started by whatever opened the file: its first frame drawn, the canvas placed.
+  async attach() {
     await this.page.waitForSelector('#stage:not([hidden])');
     await waitFor('the first frame', () => this.page.evaluate(() => pageStats.framesDrawn > 0));
     const box = await this.page.$eval('#screen', (canvas) => {

@@ -1,13 +1,15 @@
-// The page around the programs: a PNG converted with pixprep's code and then cut, a clip shown
-// in rvxview pixel for pixel, bad files giving the very messages the native programs print,
-// a clip saved twice under one name listed once, and the page at 800 pixels wide.
+// The page around the programs: files dropped on it, each clip listed with its preview as it
+// is written, a PNG converted with pixprep's code and then cut, a clip shown in rvxview pixel
+// for pixel, bad files giving the very messages the native programs print, a clip saved twice
+// under one name listed once, everything outside the canvas by keyboard alone, and the page
+// at 800 pixels wide.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { PageConverter, makeFixtures, screenCentres } from './converter.mjs';
-import { choose, launch, openPage, root, serve, temporaryFolder, waitFor } from './support.mjs';
+import { PageConverter, makeFixtures, screenCentres, sleep } from './converter.mjs';
+import { choose, drop, launch, openPage, root, serve, temporaryFolder, waitFor } from './support.mjs';
 
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]]];
 let server;
@@ -49,6 +51,122 @@ function nativeMessage(program, args) {
   throw new Error(`${program} ${args.join(' ')} did not fail`);
 }
 
+const inside = (n) => JSON.parse(readFileSync(join(folder, 'insides.json'), 'utf8'))[n];
+
+// The listed clips, each with its preview's pixels as RGB.
+async function listed(page) {
+  return page.$$eval('#clip-list li', (items) => Promise.all(items.map(async (item) => {
+    const image = item.querySelector('img');
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    return {
+      name: item.querySelector('a').getAttribute('download'),
+      text: item.textContent,
+      width: canvas.width,
+      height: canvas.height,
+      rgb: Array.from(rgba).filter((_, i) => i % 4 !== 3),
+    };
+  })));
+}
+
+// The first pixel of a clip's preview that is not the picture's colour there, or null.
+function wrongPreviewPixel(clip, [left, top, right, bottom]) {
+  if (clip.width !== right - left + 1 || clip.height !== bottom - top + 1) return `${clip.width} x ${clip.height}`;
+  for (let y = 0; y < clip.height; y += 1) {
+    for (let x = 0; x < clip.width; x += 1) {
+      const at = (y * clip.width + x) * 3;
+      const wanted = fixtures.later(left + x, top + y);
+      if (wanted.some((v, k) => clip.rgb[at + k] !== v)) return { x, y, seen: clip.rgb.slice(at, at + 3), wanted };
+    }
+  }
+  return null;
+}
+
+test('dropped files open; a clip is listed with its preview as it is written; Esc keeps the list', async () => {
+  const { page, problems } = await openPage(browser, server.url);
+  const converter = new PageConverter(page);
+  await drop(page, fixtures.bitmap);
+  await converter.attach();
+  assert.equal(await page.$eval('#title', (e) => e.textContent), 'pixnab - picture.bmp');
+  await converter.move(600, 20);
+  await converter.waitForPicture(fixtures.first, 'the first pass');
+  await converter.saveClip(...DRAGS[0], 'early', fixtures.first, fixtures.clip(0).length);
+  // Still in pixnab: the clip is listed already.
+  const [clip] = await listed(page);
+  assert.equal(clip.name, 'early.rvx');
+  assert.match(clip.text, new RegExp(`${fixtures.clip(0).length.toLocaleString('en')} bytes`));
+  assert.equal(wrongPreviewPixel(clip, inside(0)), null, 'the preview in the display colours');
+  assert.ok((await clipBytes(page, 'early.rvx')).equals(fixtures.clip(0)));
+  assert.equal(await page.$eval('#download-all', (b) => b.disabled), false);
+
+  // A file dropped while a program runs waits for it to end.
+  await drop(page, join(folder, 'clip-1.rvx'));
+  assert.match(await status(page), /^Finish with the program first/);
+  assert.equal(await page.$eval('#title', (e) => e.textContent), 'pixnab - picture.bmp');
+  await converter.escape();
+  assert.deepEqual((await listed(page)).map((c) => c.name), ['early.rvx'], 'the list kept');
+
+  await drop(page, join(folder, 'clip-1.rvx'));
+  await page.waitForSelector('#stage:not([hidden])');
+  assert.equal(await page.$eval('#title', (e) => e.textContent), 'rvxview - clip-1.rvx');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#start:not([hidden])');
+  assert.deepEqual((await listed(page)).map((c) => c.name), ['early.rvx']);
+  assert.deepEqual(problems, []);
+});
+
+test('outside the canvas, the keyboard alone opens files, picks the colours and downloads', async () => {
+  const { page, problems } = await openPage(browser, server.url);
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'chooser');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'dithering');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.$eval('#dithering', (e) => e.value), '1');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await focused(), 'chooser');
+
+  // The chooser opens from the keyboard; the picture's canvas then has the keys.
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Space')]);
+  await chooser.accept([fixtures.bitmap]);
+  const converter = new PageConverter(page);
+  await converter.attach();
+  assert.equal(await focused(), 'screen');
+  await converter.move(600, 20);
+  await converter.waitForPicture(fixtures.first, 'the first pass');
+  await converter.saveClip(...DRAGS[0], 'keys', fixtures.first, fixtures.clip(0).length);
+  await converter.escape();
+  assert.equal(await focused(), 'chooser', 'back at the start, the chooser has the keys');
+
+  const downloads = temporaryFolder();
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'download-all');
+  await page.keyboard.press('Enter');
+  const downloaded = join(downloads, 'keys.rvx');
+  await waitFor('the download', () => existsSync(downloaded));
+  await sleep(100);
+  assert.ok(readFileSync(downloaded).equals(fixtures.clip(0)), 'all of them downloaded');
+  rmSync(downloaded);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('download')), 'keys.rvx');
+  await page.keyboard.press('Enter');
+  await waitFor('the download from the link', () => existsSync(downloaded));
+  await sleep(100);
+  assert.ok(readFileSync(downloaded).equals(fixtures.clip(0)), 'the link downloaded');
+  assert.deepEqual(problems, []);
+});
+
 test('a PNG is converted with the chosen colours, the user told, and cut', async () => {
   const { page, problems } = await openPage(browser, server.url);
   await page.select('#dithering', '1');
@@ -70,7 +188,7 @@ test('a clip opens in rvxview pixel for pixel, and a key comes back', async () =
   const clip = join(folder, 'clip-0.rvx');
   await choose(page, clip);
   await page.waitForSelector('#stage:not([hidden])');
-  const [left, top, right, bottom] = JSON.parse(readFileSync(join(folder, 'insides.json'), 'utf8'))[0];
+  const [left, top, right, bottom] = inside(0);
   const wanted = (x, y) => (x <= right - left && y <= bottom - top ? fixtures.later(left + x, top + y) : [0, 0, 0]);
   const wrong = async () => {
     const seen = await screenCentres(page, 640, 480);
@@ -142,19 +260,26 @@ test('a clip saved again under its name replaces the one listed', async () => {
   assert.ok((await clipBytes(page, 'same.rvx')).equals(fixtures.clip(1)));
 });
 
-test('at 800 pixels wide the canvas and the clip list fit side by side', async () => {
+test('from 800 pixels wide the canvas fits in the window beside the clip list', async () => {
   const { page } = await openPage(browser, server.url);
   await page.setViewport({ width: 800, height: 700 });
   await choose(page, fixtures.bitmap);
   await page.waitForSelector('#stage:not([hidden])');
-  const layout = await page.evaluate(() => {
-    const canvas = document.getElementById('screen').getBoundingClientRect();
-    const clips = document.getElementById('clips').getBoundingClientRect();
-    return { scroll: document.documentElement.scrollWidth, canvas: [canvas.width, canvas.height, canvas.right], clips: clips.left };
-  });
-  assert.ok(layout.scroll <= 800, `page ${layout.scroll} pixels wide`);
-  assert.equal(layout.canvas[0] * 3, layout.canvas[1] * 4, '4:3');
-  assert.ok(layout.canvas[2] <= layout.clips, 'the canvas beside the list');
+  // Narrow, then wide and low: the window's width, then its height, bounds the canvas.
+  for (const [width, height] of [[800, 700], [1400, 800]]) {
+    await page.setViewport({ width, height });
+    const layout = await waitFor(`the layout at ${width} x ${height}`, () => page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      const [canvas, clips, stage] = ['screen', 'clips', 'stage'].map(box);
+      return { scroll: document.documentElement.scrollWidth, canvas, clips, stage };
+    }));
+    const where = `at ${width} x ${height}`;
+    assert.ok(layout.scroll <= width, `page ${layout.scroll} pixels wide ${where}`);
+    assert.ok(layout.canvas.bottom <= height, `the canvas ends ${layout.canvas.bottom} pixels down ${where}`);
+    assert.ok(layout.canvas.width >= 0.6 * (layout.clips.left - layout.stage.left) || layout.canvas.height >= 0.6 * (height - layout.canvas.top), `the canvas of ${layout.canvas.width} uses the room ${where}`);
+    assert.equal(layout.canvas.width * 3, layout.canvas.height * 4, `4:3 ${where}`);
+    assert.ok(layout.canvas.right <= layout.clips.left, `the canvas beside the list ${where}`);
+  }
   await page.click('#stop');
   await page.waitForSelector('#start:not([hidden])');
 });
