@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/byte_writer.hpp"
+#include "files/whole_files.hpp"
 #include "graphics/image_block.hpp"
 #include "pixprep/bmp_writer.hpp"
 #include "pixprep/clip_pixels.hpp"
@@ -68,9 +68,10 @@ Bytes put(std::int16_t left, std::int16_t top, std::int8_t op, std::uint8_t setu
 }
 
 bool write(const std::filesystem::path& directory, const std::string& name, const Bytes& bytes) {
-  std::ofstream out(directory / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  const std::string path = (directory / name).string();
+  const base::Expected<void> written = files::replace_file(path, {bytes});
+  if (!written.ok()) std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), written.error().c_str());
+  return written.ok();
 }
 
 }  // namespace

@@ -22,8 +22,10 @@ export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 # The text font, embedded as the native build embeds it.
 font_psf=/usr/share/consolefonts/Uni2-VGA16.psf.gz
 font_source=$out/generated/text_font_data.cpp
-if [ ! -f "$font_source" ] || [ "$font_psf" -nt "$font_source" ] || [ tools/embed_font.cpp -nt "$font_source" ]; then
-  c++ -std=c++20 -O2 tools/embed_font.cpp -o "$out/tools/embed_font"
+# The tool reads and writes through the base and files folders, so it is built with them.
+if [ ! -f "$font_source" ] || [ "$font_psf" -nt "$font_source" ] || \
+   [ -n "$(find tools/embed_font.cpp src/base src/files -newer "$font_source" | head -n 1)" ]; then
+  c++ -std=c++20 -O2 -Isrc tools/embed_font.cpp src/base/*.cpp src/files/*.cpp -o "$out/tools/embed_font"
   gzip -dc "$font_psf" > "$out/generated/text_font.psf"
   "$out/tools/embed_font" "$out/generated/text_font.psf" "$font_source"
 fi

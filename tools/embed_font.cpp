@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "base/byte_reader.hpp"
+#include "files/whole_files.hpp"
 
 namespace {
 
@@ -32,32 +34,39 @@ constexpr std::array<char32_t, 256> cp437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Far above any 8x16 console font, Unicode table included.
+constexpr std::size_t max_font_bytes = std::size_t{1} << 24;
+
 struct Font {
   std::size_t glyph_bytes = 0;
   std::vector<std::vector<std::uint8_t>> glyphs;
   std::map<char32_t, std::size_t> by_code_point;
 };
 
-std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
-  return d.at(at) | (d.at(at + 1) << 8) | (d.at(at + 2) << 16) | (static_cast<std::uint32_t>(d.at(at + 3)) << 24);
+// The glyphs of `count` glyph_bytes each, where the cursor stands.
+bool read_glyphs(base::ByteReader& in, std::size_t count, Font& font) {
+  for (std::size_t g = 0; g < count; ++g) {
+    const auto glyph = in.bytes(font.glyph_bytes);
+    if (!glyph.ok()) return false;
+    font.glyphs.emplace_back(glyph->begin(), glyph->end());
+  }
+  return true;
 }
 
 bool parse_psf1(const std::vector<std::uint8_t>& d, Font& font) {
-  if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04) return false;
-  const std::uint8_t mode = d[2];
-  font.glyph_bytes = d[3];
+  base::ByteReader in(d);
+  std::uint16_t magic = 0;
+  std::uint8_t mode = 0, glyph_bytes = 0;
+  if (!in.read_fields(magic, mode, glyph_bytes).ok() || magic != 0x0436) return false;
+  font.glyph_bytes = glyph_bytes;
   const std::size_t count = (mode & 0x01) ? 512 : 256;
-  std::size_t at = 4;
-  for (std::size_t g = 0; g < count; ++g, at += font.glyph_bytes) {
-    if (at + font.glyph_bytes > d.size()) return false;
-    font.glyphs.emplace_back(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + font.glyph_bytes));
-  }
+  if (!read_glyphs(in, count, font)) return false;
   if (!(mode & 0x06)) return true;
-  for (std::size_t g = 0; g < count && at + 1 < d.size(); ++g) {
+  // Per glyph, 16-bit code points up to FFFFh; sequences after FFFEh are not single characters.
+  for (std::size_t g = 0; g < count && in.remaining() >= 2; ++g) {
     bool in_sequence = false;
-    while (at + 1 < d.size()) {
-      char32_t u = d[at] | (d[at + 1] << 8);
-      at += 2;
+    for (auto word = in.u16(); word.ok(); word = in.u16()) {
+      const char32_t u = *word;
       if (u == 0xFFFF) break;
       if (u == 0xFFFE) in_sequence = true;
       if (!in_sequence) font.by_code_point.emplace(u, g);
@@ -67,26 +76,32 @@ bool parse_psf1(const std::vector<std::uint8_t>& d, Font& font) {
 }
 
 bool parse_psf2(const std::vector<std::uint8_t>& d, Font& font) {
-  if (d.size() < 32 || le32(d, 0) != 0x864AB572) return false;
-  const std::uint32_t header = le32(d, 8), flags = le32(d, 12), count = le32(d, 16);
-  font.glyph_bytes = le32(d, 20);
-  std::size_t at = header;
-  for (std::size_t g = 0; g < count; ++g, at += font.glyph_bytes) {
-    if (at + font.glyph_bytes > d.size()) return false;
-    font.glyphs.emplace_back(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at + font.glyph_bytes));
-  }
+  base::ByteReader header(d);
+  std::uint32_t magic = 0, version = 0, header_bytes = 0, flags = 0, count = 0, glyph_bytes = 0, height = 0, width = 0;
+  if (!header.read_fields(magic, version, header_bytes, flags, count, glyph_bytes, height, width).ok() ||
+      magic != 0x864AB572)
+    return false;
+  font.glyph_bytes = glyph_bytes;
+  base::ByteReader in(d);
+  if (!in.skip(header_bytes).ok() || !read_glyphs(in, count, font)) return false;
   if (!(flags & 1)) return true;
-  for (std::size_t g = 0; g < count && at < d.size(); ++g) {
+  // Per glyph, UTF-8 characters up to FFh; sequences after FEh are not single characters.
+  for (std::size_t g = 0; g < count && in.remaining() > 0; ++g) {
     bool in_sequence = false;
-    while (at < d.size()) {
-      std::uint8_t b = d[at];
-      if (b == 0xFF) { ++at; break; }
-      if (b == 0xFE) { in_sequence = true; ++at; continue; }
-      char32_t u = 0;
-      int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-      u = extra == 0 ? b : b & (0x3F >> extra);
-      ++at;
-      for (int i = 0; i < extra && at < d.size(); ++i) u = (u << 6) | (d[at++] & 0x3F);
+    for (auto next = in.u8(); next.ok(); next = in.u8()) {
+      const std::uint8_t b = *next;
+      if (b == 0xFF) break;
+      if (b == 0xFE) {
+        in_sequence = true;
+        continue;
+      }
+      const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+      char32_t u = extra == 0 ? b : b & (0x3F >> extra);
+      for (int i = 0; i < extra; ++i) {
+        const auto more = in.u8();
+        if (!more.ok()) break;
+        u = (u << 6) | (*more & 0x3F);
+      }
       if (!in_sequence) font.by_code_point.emplace(u, g);
     }
   }
@@ -100,10 +115,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: embed_font FONT.psf OUTPUT.cpp\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto data = files::read_whole_file(argv[1], max_font_bytes, files::Accept::regular_files);
+  if (!data.ok()) {
+    std::fprintf(stderr, "embed_font: %s: %s\n", argv[1], data.error().c_str());
+    return 1;
+  }
   Font font;
-  if (!parse_psf1(data, font) && !parse_psf2(data, font)) {
+  if (!parse_psf1(*data, font) && !parse_psf2(*data, font)) {
     std::fprintf(stderr, "embed_font: %s: not a PSF font\n", argv[1]);
     return 1;
   }
@@ -126,6 +144,10 @@ int main(int argc, char** argv) {
     out += "},\n";
   }
   out += "};\n\n}  // namespace pc\n";
-  std::ofstream(argv[2], std::ios::binary) << out;
+  const auto text = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+  if (const base::Expected<void> written = files::replace_file(argv[2], {text}); !written.ok()) {
+    std::fprintf(stderr, "embed_font: %s: %s\n", argv[2], written.error().c_str());
+    return 1;
+  }
   return 0;
 }

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/byte_writer.hpp"
+#include "files/whole_files.hpp"
 #include "pixprep/bmp_writer.hpp"
 #include "pixprep/clip_pixels.hpp"
 
@@ -207,14 +207,9 @@ Bytes encode_clip(const Canvas& c, int left, int top, int right, int bottom) {
 }
 
 bool write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "make_samples: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
+  const base::Expected<void> written = files::replace_file(path, {bytes});
+  if (!written.ok()) std::fprintf(stderr, "make_samples: cannot write %s: %s\n", path.c_str(), written.error().c_str());
+  return written.ok();
 }
 
 }  // namespace

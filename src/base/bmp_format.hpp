@@ -10,6 +10,11 @@ inline constexpr std::uint32_t info_header_bytes = 40;  // the Windows header; l
 inline constexpr std::uint32_t headers_bytes = file_header_bytes + info_header_bytes;
 inline constexpr std::uint32_t colour_entry_bytes = 4;  // blue, green, red, 0
 
+// The compression field's methods that the readers name.
+inline constexpr std::uint32_t compression_none = 0;
+inline constexpr std::uint32_t compression_rle8 = 1;
+inline constexpr std::uint32_t compression_rle4 = 2;
+
 // Bytes of one stored row: its pixels, padded to a multiple of 4 bytes.
 constexpr std::uint64_t row_bytes(std::uint64_t width, std::uint32_t bits_per_pixel = 4) {
   return (width * bits_per_pixel + 31) / 32 * 4;

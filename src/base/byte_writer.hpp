@@ -42,7 +42,8 @@ class ByteWriter {
 
   std::size_t size() const { return bytes_.size(); }
   std::span<const std::uint8_t> written() const { return bytes_; }
-  std::vector<std::uint8_t> take() && { return std::move(bytes_); }
+  // Hands the bytes over, leaving the writer empty.
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
  private:
   std::vector<std::uint8_t> bytes_;

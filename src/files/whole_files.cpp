@@ -1,17 +1,52 @@
 #include "files/whole_files.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 
+#include "base/fatal_signals.hpp"
 #include "files/file_descriptor.hpp"
+#include "files/replacement_target.hpp"
 
 namespace files {
 
 namespace {
+
+// The one temporary file being written, if any, for the signal handler to remove: a signal
+// that ends the program during a save must not leave it behind. A process writes one whole
+// file at a time, so one fixed slot is all the state this needs; it is only changed with the
+// fatal signals held, so the handler never sees it half changed.
+char partial_name[PATH_MAX];
+volatile sig_atomic_t partial_recorded = 0;
+
+void remove_partial_file() {
+  if (partial_recorded) ::unlink(partial_name);
+}
+
+void record_partial(const std::string& name) {
+  if (name.size() >= sizeof partial_name) return;  // longer than any name open() takes
+  std::memcpy(partial_name, name.c_str(), name.size() + 1);
+  partial_recorded = 1;
+}
+
+void forget_partial() { partial_recorded = 0; }
+
+// Once per process, before the first file is written: the cleanup above, and SIGXFSZ ignored,
+// so that a file-size limit fails the write with EFBIG ("File too large") like any other
+// failed write instead of ending the program.
+void prepare_process() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    base::run_on_fatal_signal(remove_partial_file);
+  });
+}
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* data = bytes.data();
@@ -36,13 +71,14 @@ std::string directory_of(const std::string& name) {
 
 // Creates a new file beside the target under a name nobody else has. The name is short and not
 // built from the target's, so any name the file system takes as a target also works here. The
-// mode 0666 lets the umask decide the permissions, as for any newly created file.
-int create_temporary(const std::string& target, std::string& temporary_name) {
+// mode 0666 lets the umask decide the permissions of a file that is new; one that replaces a
+// file starts private and is given that file's permissions before any byte is written.
+int create_temporary(const std::string& target, mode_t mode, std::string& temporary_name) {
   static std::mt19937_64 random{std::random_device{}()};
   const std::string prefix = directory_of(target) + ".partial-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_name = prefix + std::to_string(random() % 1000000000) + ".tmp";
-    const int fd = ::open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -85,23 +121,43 @@ base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& nam
 
 base::Expected<void> replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
   if (name.empty() || name.back() == '/') return base::Error{std::strerror(EISDIR)};
+  // The file that is really replaced: links followed, refused where opening it would be.
+  const base::Expected<ReplacementTarget> target = find_replacement_target(name);
+  if (!target.ok()) return target.failed();
+  const std::string& path = target->path;
+  prepare_process();
   std::string temporary_name;
-  FileDescriptor file(create_temporary(name, temporary_name));
-  if (!file.valid()) return base::Error{std::strerror(errno)};
+  int created = -1;
+  int create_error = 0;
+  {
+    const base::FatalSignalsHeld held;
+    created = create_temporary(path, target->existing ? 0600 : 0666, temporary_name);
+    create_error = errno;
+    if (created >= 0) record_partial(temporary_name);
+  }
+  FileDescriptor file(created);
+  if (!file.valid()) return base::Error{std::strerror(create_error)};
   auto abandon = [&](int error) {
+    const base::FatalSignalsHeld held;
     ::unlink(temporary_name.c_str());
+    forget_partial();
     return base::Error{std::strerror(error)};
   };
 
+  if (target->existing) keep_identity(file.get(), *target->existing);
   for (const auto& part : parts) {
     if (!write_all(file.get(), part)) return abandon(errno);
   }
   if (::fsync(file.get()) != 0) return abandon(errno);
   if (!file.close()) return abandon(errno);
-  if (::rename(temporary_name.c_str(), name.c_str()) != 0) return abandon(errno);
+  {
+    const base::FatalSignalsHeld held;
+    if (::rename(temporary_name.c_str(), path.c_str()) != 0) return abandon(errno);
+    forget_partial();
+  }
 
   // Make the rename itself durable; the file is already complete, so a failure here is not one.
-  const std::string directory = directory_of(name);
+  const std::string directory = directory_of(path);
   FileDescriptor dir(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
   return {};

@@ -4,7 +4,9 @@
 // A file is never left half written: replace_file writes the bytes into a new file in the
 // target's directory (".partial-NNN.tmp"), flushes it to the disk and renames it over the
 // target only when every byte is out. On any failure the new file is removed and an existing
-// target is left byte for byte as it was.
+// target is left byte for byte as it was. What opening the target for writing would keep is
+// kept (replacement_target.hpp): links are followed, a file that could not be opened for
+// writing is refused, and a replaced file's permissions, owner and group carry over.
 #include <cstdint>
 #include <initializer_list>
 #include <span>

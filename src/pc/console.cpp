@@ -1,13 +1,16 @@
 #include "pc/console.hpp"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/fatal_signals.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {
@@ -70,22 +73,43 @@ bool fill_pending() {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// The terminal's settings from before a key read put it in raw mode, while it is in raw mode,
+// so that a signal ending the program then (Ctrl+C, SIGTERM, SIGHUP) gives the user back a
+// terminal with echo. Fixed storage: the signal handler reads it.
+termios terminal_before_raw{};
+volatile sig_atomic_t terminal_raw = 0;
+
+void restore_terminal() {
+  if (terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_raw);
+}
+
 int terminal_getch() {
   std::fflush(stdout);
   if (!isatty(STDIN_FILENO)) {
     const int c = std::getchar();
     return c == EOF ? 0 : c;
   }
+  static std::once_flag cleanup_registered;
+  std::call_once(cleanup_registered, [] { base::run_on_fatal_signal(restore_terminal); });
   termios saved{};
   tcgetattr(STDIN_FILENO, &saved);
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  {
+    const base::FatalSignalsHeld held;
+    terminal_before_raw = saved;
+    terminal_raw = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
   unsigned char c = 0;
   const ssize_t n = read(STDIN_FILENO, &c, 1);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  {
+    const base::FatalSignalsHeld held;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    terminal_raw = 0;
+  }
   return n == 1 ? c : 0;
 }
 

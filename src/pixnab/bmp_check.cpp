@@ -10,8 +10,8 @@ base::Error refused(std::string reason) { return base::Error{std::move(reason)};
 
 std::string compression_name(std::uint32_t method) {
   switch (method) {
-    case 1:  // RLE8
-    case 2:  // RLE4
+    case bmp::compression_rle8:
+    case bmp::compression_rle4:
       return "RLE compression";
     case 3: return "bit-field compression";
     case 4: return "JPEG compression";
@@ -31,8 +31,8 @@ base::Expected<void> check_drawable(const BITMAPFILEHEADER& header, std::size_t 
   if (header.biSize < bmp::info_header_bytes)
     return refused("old-style BMP information header of " + std::to_string(header.biSize) + " bytes (40 or more needed)");
   if (header.biBitCount != 4)
-    return refused(std::to_string(header.biBitCount) + (header.biBitCount == 1 ? " bit" : " bits") + " per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn)");
-  if (header.biCompression != 0)
+    return refused(std::to_string(header.biBitCount) + (header.biBitCount == 1 ? " bit" : " bits") + " per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)");
+  if (header.biCompression != bmp::compression_none)
     return refused(compression_name(header.biCompression) + " (only uncompressed bitmaps can be drawn)");
   const std::uint64_t headers_end = std::uint64_t{bmp::file_header_bytes} + header.biSize;
   if (header.bfOffBits < headers_end)

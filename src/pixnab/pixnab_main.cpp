@@ -2,11 +2,11 @@
 // that the file is a bitmap this program can draw, all before graphics starts.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "base/exit_status.hpp"
 #include "pc/console.hpp"
+#include "pc/refusal.hpp"
 #include "pixnab/bmp_check.hpp"
 #include "pixnab/bmp_header.hpp"
 #include "pixnab/input_file.hpp"
@@ -15,7 +15,7 @@
 namespace {
 
 void report(const char* name, const std::string& reason) {
-  std::fprintf(stderr, "pixnab: %s: %s\n", name, reason.c_str());
+  pc::report_refusal(std::string("pixnab: ") + name + ": " + reason);
 }
 
 }  // namespace

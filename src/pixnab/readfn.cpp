@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/exit_status.hpp"
 #include "graphics/clip_file.hpp"
 #include "graphics/graphics.hpp"
 #include "pc/console.hpp"
@@ -20,7 +21,7 @@ std::string read_name() {
   for (;;) {
     pc::dos_printf("\nFilename : ");
     // End of input at the prompt: nothing has been written, so the program simply ends.
-    if (!pc::dos_read_word(word)) throw pc::Halt{0};
+    if (!pc::dos_read_word(word)) throw pc::Halt{base::exit_ok};
     if (word.size() <= longest_word) return word;
     pc::dos_printf("Name too long (at most %zu characters)\n", longest_word);
   }

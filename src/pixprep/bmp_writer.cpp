@@ -17,7 +17,7 @@ std::vector<std::uint8_t> encode_bmp(const IndexedImage& picture, const BmpLayou
 
   base::ByteWriter out(file_bytes);
   out.u16(bmp::signature).u32(file_bytes).u16(0).u16(0).u32(bmp_pixel_offset);
-  out.u32(bmp::info_header_bytes).u32(picture.width).u32(height).u16(1).u16(4).u32(0);
+  out.u32(bmp::info_header_bytes).u32(picture.width).u32(height).u16(1).u16(4).u32(bmp::compression_none);
   out.u32(static_cast<std::uint32_t>(pixel_bytes)).u32(layout.pixels_per_metre).u32(layout.pixels_per_metre);
   out.u32(16).u32(16);
 

@@ -1,5 +1,6 @@
 #include "pixprep/command_line.hpp"
 
+#include <cstdint>
 #include <vector>
 
 #include "pixprep/commands.hpp"
@@ -8,7 +9,7 @@ namespace pixprep {
 
 const char* const usage_text =
     "Usage: pixprep bmp INPUT OUTPUT.bmp [--dither] [--fit]\n"
-    "       pixprep png CLIP.rvx OUTPUT.png\n"
+    "       pixprep png CLIP.rvx OUTPUT.png [--size N]\n"
     "       pixprep clip INPUT OUTPUT.rvx [--dither]\n"
     "       pixprep --help | --version\n"
     "\n"
@@ -24,13 +25,16 @@ const char* const usage_text =
     "  --dither   Floyd-Steinberg error diffusion instead of plain nearest colours\n"
     "  --fit      scale to the largest size within 640 x 350 that keeps the look of the\n"
     "             picture on the 4:3 screen (its pixels are 1.371 times taller than wide)\n"
+    "  --size N   (png) shrink the clip to fit N x N pixels, for file managers' previews\n"
     "\n"
     "Nothing is written when anything fails. Exit status: 0 done, 1 bad input or failed\n"
     "write, 2 bad command line.\n";
 
 namespace {
 
-constexpr const char* version_text = "pixprep " PIXPREP_VERSION "\n";
+constexpr const char* version_text =
+    "pixprep " PIXPREP_VERSION "\n"
+    "Copyright (c) the pixnab authors. MIT License: see the LICENSE file.\n";
 
 int usage_error(std::ostream& errors, const std::string& message) {
   errors << "pixprep: " << message << "\nTry 'pixprep --help' for more information.\n";
@@ -42,13 +46,22 @@ struct Parsed {
   bool dither = false;
   bool fit = false;
   bool help = false;
+  std::uint32_t max_side = 0;  // --size: 0 keeps the clip's own size
   std::string error;
 };
 
-Parsed parse(std::span<const std::string> arguments, bool fit_allowed) {
+// A preview size: a whole number of pixels from 1 to 65,535 (a clip is never larger).
+std::uint32_t parse_size(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const unsigned long n = std::stoul(text);
+  return n <= 65535 ? static_cast<std::uint32_t>(n) : 0;
+}
+
+Parsed parse(std::span<const std::string> arguments, bool fit_allowed, bool size_allowed) {
   Parsed parsed;
   bool options_end = false;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (options_end || argument == "-" || argument.empty() || argument[0] != '-') {
       parsed.names.push_back(argument);
     } else if (argument == "--") {
@@ -57,6 +70,9 @@ Parsed parse(std::span<const std::string> arguments, bool fit_allowed) {
       parsed.dither = true;
     } else if (argument == "--fit" && fit_allowed) {
       parsed.fit = true;
+    } else if (argument == "--size" && size_allowed) {
+      parsed.max_side = i + 1 < arguments.size() ? parse_size(arguments[++i]) : 0;
+      if (parsed.max_side == 0 && parsed.error.empty()) parsed.error = "--size needs a number of pixels from 1 to 65535";
     } else if (argument == "--help" || argument == "-h") {
       parsed.help = true;
     } else if (parsed.error.empty()) {
@@ -82,7 +98,7 @@ int run_command_line(std::span<const std::string> arguments, std::ostream& outpu
   if (command != "bmp" && command != "png" && command != "clip")
     return usage_error(errors, "unknown command '" + command + "'");
 
-  const Parsed parsed = parse(arguments.subspan(1), command == "bmp");
+  const Parsed parsed = parse(arguments.subspan(1), command == "bmp", command == "png");
   if (parsed.help) {
     output << usage_text;
     return exit_ok;
@@ -98,7 +114,7 @@ int run_command_line(std::span<const std::string> arguments, std::ostream& outpu
   const Dithering dithering = parsed.dither ? Dithering::floyd_steinberg : Dithering::none;
   if (command == "bmp")
     return picture_to_bmp(input, output_name, dithering, parsed.fit ? Fitting::fit_screen : Fitting::as_is, errors);
-  if (command == "png") return clip_to_png(input, output_name, errors);
+  if (command == "png") return clip_to_png(input, output_name, parsed.max_side, errors);
   return picture_to_clip(input, output_name, dithering, errors);
 }
 

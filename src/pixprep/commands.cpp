@@ -10,6 +10,7 @@
 #include "pixprep/fit.hpp"
 #include "pixprep/picture_decoder.hpp"
 #include "pixprep/png_writer.hpp"
+#include "pixprep/thumbnail.hpp"
 
 namespace pixprep {
 
@@ -60,10 +61,10 @@ int picture_to_bmp(const std::string& input, const std::string& output, Ditherin
   return exit_ok;
 }
 
-int clip_to_png(const std::string& input, const std::string& output, std::ostream& errors) {
+int clip_to_png(const std::string& input, const std::string& output, std::uint32_t max_side, std::ostream& errors) {
   const Expected<std::vector<std::uint8_t>> clip = clip::read_clip_file(input);
   if (!clip.ok()) return fail(errors, input, clip.error());
-  const std::vector<std::uint8_t> png = encode_png(unpack_clip(clip.value()));
+  const std::vector<std::uint8_t> png = encode_png(shrink_to_fit(unpack_clip(clip.value()), max_side));
   if (png.empty()) return fail(errors, output, "the PNG encoder failed");
   if (const auto written = files::replace_file(output, {png}); !written.ok()) return fail(errors, output, written.error());
   return exit_ok;

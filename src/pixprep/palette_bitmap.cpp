@@ -6,53 +6,52 @@
 // leftmost pixel in the high bits of a byte.
 #include "pixprep/palette_bitmap.hpp"
 
+#include <cassert>
 #include <string>
+
+#include "base/bmp_format.hpp"
+#include "base/byte_reader.hpp"
 
 namespace pixprep {
 
 namespace {
 
-constexpr std::size_t file_header_bytes = 14;
-constexpr std::uint32_t min_info_header_bytes = 40;
-constexpr std::uint32_t compression_none = 0;
-constexpr std::uint32_t compression_rle8 = 1;
-constexpr std::uint32_t compression_rle4 = 2;
-
-// A little-endian reader over the file that knows how much is there.
-class Cursor {
- public:
-  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool has(std::size_t offset, std::size_t count) const {
-    return offset <= bytes_.size() && count <= bytes_.size() - offset;
-  }
-  std::uint32_t u16(std::size_t offset) const { return bytes_[offset] | (std::uint32_t{bytes_[offset + 1]} << 8); }
-  std::uint32_t u32(std::size_t offset) const { return u16(offset) | (u16(offset + 2) << 16); }
-  std::uint8_t u8(std::size_t offset) const { return bytes_[offset]; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
-
 Expected<IndexedImage> damaged(std::string reason) { return Expected<IndexedImage>::failure(std::move(reason)); }
+
+// The `count` bytes at `offset` of the file, or why the file does not hold them.
+Expected<std::span<const std::uint8_t>> bytes_at(std::span<const std::uint8_t> file, std::uint64_t offset,
+                                                 std::uint64_t count) {
+  // Checked in 64 bits first: a 32-bit size_t must not wrap an offset or count into range.
+  if (offset > file.size() || count > file.size()) return base::Error{"past the end of the file"};
+  base::ByteReader in(file);
+  if (const auto skipped = in.skip(static_cast<std::size_t>(offset)); !skipped.ok()) return skipped.failed();
+  return in.bytes(static_cast<std::size_t>(count));
+}
 
 }  // namespace
 
 std::optional<Expected<IndexedImage>> read_palette_bitmap(std::span<const std::uint8_t> file) {
-  const Cursor in(file);
-  if (!in.has(0, file_header_bytes + 4) || in.u8(0) != 'B' || in.u8(1) != 'M') return std::nullopt;
-  const std::uint32_t info_bytes = in.u32(14);
-  if (info_bytes < min_info_header_bytes || !in.has(14, min_info_header_bytes)) return std::nullopt;
-  const std::uint32_t bits = in.u16(28);
+  std::uint16_t signature = 0, reserved_1 = 0, reserved_2 = 0, planes = 0, bit_count = 0;
+  std::uint32_t file_size = 0, pixel_offset = 0, info_bytes = 0, width_field = 0, height_field = 0, compression = 0,
+                image_size = 0, x_resolution = 0, y_resolution = 0, colours_used = 0, colours_important = 0;
+  base::ByteReader header(file);
+  if (!header
+           .read_fields(signature, file_size, reserved_1, reserved_2, pixel_offset, info_bytes, width_field,
+                        height_field, planes, bit_count, compression, image_size, x_resolution, y_resolution,
+                        colours_used, colours_important)
+           .ok() ||
+      signature != bmp::signature || info_bytes < bmp::info_header_bytes)
+    return std::nullopt;
+  const std::uint32_t bits = bit_count;
   if (bits != 1 && bits != 4 && bits != 8) return std::nullopt;
 
-  const std::uint32_t compression = in.u32(30);
-  if (compression == compression_rle4 || compression == compression_rle8)
+  if (compression == bmp::compression_rle4 || compression == bmp::compression_rle8)
     return damaged("run-length compressed bitmaps are not supported (save it uncompressed)");
-  if (compression != compression_none)
+  if (compression != bmp::compression_none)
     return damaged("its compression method " + std::to_string(compression) + " is not supported");
 
-  const auto width = static_cast<std::int32_t>(in.u32(18));
-  const auto height = static_cast<std::int32_t>(in.u32(22));
+  const auto width = static_cast<std::int32_t>(width_field);
+  const auto height = static_cast<std::int32_t>(height_field);
   if (width <= 0 || height == 0 || height == INT32_MIN)
     return damaged("its size " + std::to_string(width) + " x " + std::to_string(height) + " is not a picture");
   const bool top_down = height < 0;
@@ -64,21 +63,26 @@ std::optional<Expected<IndexedImage>> read_palette_bitmap(std::span<const std::u
                    std::to_string(max_pixels) + " pixels pixprep takes");
 
   const std::uint32_t table_capacity = 1u << bits;
-  std::uint32_t entries = in.u32(46);
+  std::uint32_t entries = colours_used;
   if (entries == 0 || entries > table_capacity) entries = table_capacity;
-  const std::size_t table_offset = file_header_bytes + info_bytes;
-  if (!in.has(table_offset, std::size_t{entries} * 4))
+  const auto table_bytes = bytes_at(file, std::uint64_t{bmp::file_header_bytes} + info_bytes,
+                                    std::uint64_t{entries} * bmp::colour_entry_bytes);
+  if (!table_bytes.ok())
     return damaged("its colour table of " + std::to_string(entries) + " entries runs past the end of the file");
   std::vector<Rgb> table(entries);
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    const std::size_t at = table_offset + 4 * std::size_t{i};
-    table[i] = Rgb{in.u8(at + 2), in.u8(at + 1), in.u8(at)};
+  base::ByteReader table_in(*table_bytes);
+  for (Rgb& colour : table) {
+    std::uint8_t blue = 0, green = 0, red = 0, unused = 0;
+    const auto entry = table_in.read_fields(blue, green, red, unused);
+    assert(entry.ok());  // the table's bytes hold every entry
+    (void)entry;
+    colour = Rgb{red, green, blue};
   }
 
-  const std::uint64_t stride = ((std::uint64_t{columns} * bits + 31) / 32) * 4;
+  const std::uint64_t stride = bmp::row_bytes(columns, bits);
   const std::uint64_t pixel_bytes = stride * rows;
-  const std::uint32_t pixel_offset = in.u32(10);
-  if (pixel_bytes > file.size() || !in.has(pixel_offset, static_cast<std::size_t>(pixel_bytes)))
+  const auto pixels = bytes_at(file, pixel_offset, pixel_bytes);
+  if (!pixels.ok())
     return damaged("its pixel data (" + std::to_string(pixel_bytes) + " bytes at offset " +
                    std::to_string(pixel_offset) + ") runs past the end of the file");
 
@@ -86,9 +90,9 @@ std::optional<Expected<IndexedImage>> read_palette_bitmap(std::span<const std::u
   const std::uint32_t per_byte = 8 / bits;
   const std::uint32_t mask = (1u << bits) - 1;
   for (std::uint32_t y = 0; y < rows; ++y) {
-    const std::size_t row_start = pixel_offset + static_cast<std::size_t>(stride) * (top_down ? y : rows - 1 - y);
+    const std::size_t row_start = static_cast<std::size_t>(stride) * (top_down ? y : rows - 1 - y);
     for (std::uint32_t x = 0; x < columns; ++x) {
-      const std::uint8_t byte = in.u8(row_start + x / per_byte);
+      const std::uint8_t byte = (*pixels)[row_start + x / per_byte];
       const std::uint32_t shift = 8 - bits * (x % per_byte + 1);
       const std::uint32_t index = (byte >> shift) & mask;
       if (index >= entries)

@@ -15,6 +15,7 @@
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
 #include "pc/console.hpp"
+#include "pc/refusal.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace {
@@ -23,10 +24,7 @@ namespace {
 // driver built in and does not look.
 constexpr const char* driver_directory = "d:\\tc\\";
 
-void report(const std::string& text) {
-  std::fprintf(stderr, "rvxview: %s\n", text.c_str());
-  std::fflush(stderr);
-}
+void report(const std::string& text) { pc::report_refusal("rvxview: " + text); }
 
 }  // namespace
 

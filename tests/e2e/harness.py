@@ -200,6 +200,68 @@ def send_window_close(display_name, window_id):
         x.close()
 
 
+def _property(x, window_id, property_name):
+    """(format, items) of a window's property: format 8 gives bytes, 32 a list of numbers;
+    (0, []) when it is not set."""
+    lib = x.lib
+    lib.XGetWindowProperty.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+        ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    lib.XFree.argtypes = [ctypes.c_void_p]
+    actual_type, actual_format = ctypes.c_ulong(), ctypes.c_int()
+    count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+    any_type = 0
+    if lib.XGetWindowProperty(x.display, window_id, x.atom(property_name), 0, 1 << 24, 0, any_type,
+                              ctypes.byref(actual_type), ctypes.byref(actual_format), ctypes.byref(count),
+                              ctypes.byref(after), ctypes.byref(data)) != 0:
+        raise E2EError(f"cannot read {property_name}")
+    if not data.value:
+        return 0, []
+    try:
+        if actual_format.value == 8:
+            return 8, ctypes.string_at(data.value, count.value)
+        if actual_format.value == 32:
+            # Xlib hands 32-bit items back as C longs.
+            items = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))
+            return 32, [items[i] & 0xFFFFFFFF for i in range(count.value)]
+        return actual_format.value, []
+    finally:
+        lib.XFree(data)
+
+
+def window_cardinals(display_name, window_id, property_name):
+    """A window's property of 32-bit numbers (CARDINAL), as a list; [] when it is not set."""
+    x = _Xlib(display_name)
+    try:
+        form, items = _property(x, window_id, property_name)
+        return items if form == 32 else []
+    finally:
+        x.close()
+
+
+def top_level_windows_named(display_name, title):
+    """The root window's children whose _NET_WM_NAME is `title`: also windows that xdotool's
+    search cannot name (SDL's message windows set neither WM_CLASS nor a WM_NAME it reads)."""
+    x = _Xlib(display_name)
+    try:
+        lib = x.lib
+        lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not lib.XQueryTree(x.display, lib.XDefaultRootWindow(x.display), ctypes.byref(root),
+                              ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count)):
+            raise E2EError("XQueryTree failed")
+        windows = [children[i] for i in range(count.value)]
+        if children:
+            lib.XFree(children)
+        return [w for w in windows if _property(x, w, "_NET_WM_NAME") == (8, title.encode())]
+    finally:
+        x.close()
+
+
 class RootWindowEvents:
     """A connection of the test's own that hears what happens to the root window's children
     (windows created, mapped, client messages to the window manager). Use as a context

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_writer.hpp"
 #include "graphics/clip_file.hpp"
 #include "support/fuzz_inputs.hpp"
 
@@ -122,9 +123,10 @@ struct BitmapCase {
 
   Bytes bytes() const {
     Bytes b(std::begin(sound_bitmap), std::end(sound_bitmap));
-    for (std::size_t i = 0; i < field_bytes; ++i) b[field_offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    if (second_offset != 0)
-      for (std::size_t i = 0; i < 4; ++i) b[second_offset + i] = static_cast<std::uint8_t>(second_value >> (8 * i));
+    if (field_bytes == 2)
+      base::store_little_endian(std::span(b).subspan(field_offset).first<2>(), static_cast<std::uint16_t>(value));
+    if (field_bytes == 4) base::store_little_endian(std::span(b).subspan(field_offset).first<4>(), value);
+    if (second_offset != 0) base::store_little_endian(std::span(b).subspan(second_offset).first<4>(), second_value);
     b.resize(size);
     return b;
   }

@@ -69,6 +69,8 @@ TEST_P(RefusedFileTest, OneLineOnStandardErrorStatus1AndNoWindow) {
   host.type("\x1b");  // were a window to open, the run would still end
   const Outcome r = run(host, {"bad.bmp"});
   EXPECT_EQ(r.err, "pixnab: bad.bmp: " + GetParam().reason + "\n");
+  // The host is told too, so that one started from a desktop entry can show it.
+  EXPECT_EQ(host.refusals(), std::vector<std::string>{"pixnab: bad.bmp: " + GetParam().reason});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.windows_opened, 0);
@@ -97,11 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "old-style BMP information header of 12 bytes (40 or more needed)"},
         BadFile{"OneBitPerPixel", [] { write_bad(good_bitmap_with(bits(1))); },
-                "1 bit per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn)"},
+                "1 bit per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
         BadFile{"EightBitsPerPixel", [] { write_bad(good_bitmap_with(bits(8))); },
-                "8 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn)"},
+                "8 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
         BadFile{"TwentyFourBitsPerPixel", [] { write_bad(good_bitmap_with(bits(24))); },
-                "24 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn)"},
+                "24 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
         BadFile{"Rle4", [] { write_bad(good_bitmap_with(compression(2))); },
                 "RLE compression (only uncompressed bitmaps can be drawn)"},
         BadFile{"BitFields", [] { write_bad(good_bitmap_with(compression(3))); },

@@ -1,15 +1,18 @@
 // The save dialog on the headless host: the name typed at the prompt, the file written, the
 // summary shown, and the names or writes that must not harm anything.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/byte_writer.hpp"
 #include "graphics/graphics.hpp"
 #include "pixnab/pixnab.hpp"
 #include "save_fixture.hpp"
+#include "support/ordinary_user.hpp"
 
 namespace {
 
@@ -18,10 +21,8 @@ namespace {
 std::vector<std::uint8_t> block_of(int w, int h) {
   const std::size_t length = 4u * ((w + 7) / 8) * h + 6;
   std::vector<std::uint8_t> block(length);
-  block[0] = std::uint8_t((w - 1) & 0xFF);
-  block[1] = std::uint8_t((w - 1) >> 8);
-  block[2] = std::uint8_t((h - 1) & 0xFF);
-  block[3] = std::uint8_t((h - 1) >> 8);
+  base::store_little_endian(std::span(block).first<2>(), static_cast<std::uint16_t>(w - 1));
+  base::store_little_endian(std::span(block).subspan<2, 2>(), static_cast<std::uint16_t>(h - 1));
   for (std::size_t i = 4; i < length; ++i) block[i] = std::uint8_t(i * 37 + 11);
   return block;
 }
@@ -185,6 +186,27 @@ TEST_F(ReadfnTest, AFailedWriteLeavesTheExistingFileByteForByte) {
   EXPECT_EQ(row(4).rfind("Cannot write pic.rvx: ", 0), 0u) << row(4);
   EXPECT_EQ(file_bytes("pic.rvx"), old_clip);
   EXPECT_EQ(files(), std::set<std::string>{"pic.rvx"});  // no partial file beside it
+}
+
+TEST_F(ReadfnTest, AReadOnlyClipIsRefusedAsOpeningItForWritingWouldBe) {
+  start_graphics();
+  const std::vector<std::uint8_t> old_clip = clip_file_of(block_of(8, 1));
+  const std::string failure = as_ordinary_user(directory_, [&]() -> std::string {
+    {
+      std::ofstream out("pic.rvx", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(old_clip.data()), static_cast<std::streamsize>(old_clip.size()));
+    }
+    if (::chmod("pic.rvx", 0444) != 0) return "chmod failed";
+    host.type("pic\n").key(pc::key_word_for_char('x'));
+    save(block_of(100, 50));
+    if (row(4) != "Cannot write pic.rvx: Permission denied") return "row 4 reads \"" + row(4) + "\"";
+    if (file_bytes("pic.rvx") != old_clip) return "the clip changed";
+    struct stat status{};
+    if (::stat("pic.rvx", &status) != 0 || (status.st_mode & 07777) != 0444) return "the mode changed";
+    if (files() != std::set<std::string>{"pic.rvx"}) return "a file was left beside it";
+    return "";
+  });
+  EXPECT_EQ(failure, "");
 }
 
 TEST_F(ReadfnTest, ClosingTheWindowAtThePromptWritesNothingAndEndsTheRun) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_reader.hpp"
+#include "base/byte_writer.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "pc/frame.hpp"
 #include "pc/host/headless_host.hpp"
@@ -34,8 +36,10 @@ using PixelFunction = std::function<std::uint8_t(int x, int y)>;
 // leftmost pixel in the most significant bit.
 Bytes encode_block(int width, int height, const PixelFunction& pixel) {
   const int plane_bytes = (width + 7) / 8;
-  Bytes block = {static_cast<std::uint8_t>((width - 1) & 0xFF), static_cast<std::uint8_t>((width - 1) >> 8),
-                 static_cast<std::uint8_t>((height - 1) & 0xFF), static_cast<std::uint8_t>((height - 1) >> 8)};
+  Bytes block = base::ByteWriter()
+                    .u16(static_cast<std::uint16_t>(width - 1))
+                    .u16(static_cast<std::uint16_t>(height - 1))
+                    .take();
   for (int y = 0; y < height; ++y) {
     for (int plane = 3; plane >= 0; --plane) {
       const std::size_t row_start = block.size();
@@ -50,12 +54,7 @@ Bytes encode_block(int width, int height, const PixelFunction& pixel) {
 // A clip file: L = block + trailing bytes, as 4 bytes little-endian, then both.
 Bytes clip_file(const Bytes& block, std::array<std::uint8_t, 2> trailing = {0, 0}) {
   const auto length = static_cast<std::uint32_t>(block.size() + trailing.size());
-  Bytes file;
-  file.reserve(4 + length);
-  for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<std::uint8_t>(length >> shift));
-  for (std::uint8_t b : block) file.push_back(b);
-  for (std::uint8_t b : trailing) file.push_back(b);
-  return file;
+  return base::ByteWriter(4 + length).u32(length).bytes(block).bytes(trailing).take();
 }
 
 // Every colour index, neighbours different, in a block whose width is not a multiple of 8.
@@ -157,6 +156,8 @@ TEST_F(ViewerTest, UntrustworthyFilesAreRefusedBeforeGraphics) {
     const Outcome outcome = run(host, {write(c.name, c.bytes)});
     EXPECT_EQ(outcome.status, 1) << c.name;
     EXPECT_EQ(outcome.err, "rvxview: " + path(c.name) + ": " + c.reason + "\n") << c.name;
+    // The host is told too, so that one started from a desktop entry can show it.
+    EXPECT_EQ(host.refusals(), std::vector<std::string>{"rvxview: " + path(c.name) + ": " + c.reason}) << c.name;
     EXPECT_EQ(host.windows_opened(), 0) << c.name;
   }
 
@@ -291,10 +292,7 @@ TEST_F(ViewerTest, ShowsTheSampleClipAsTheSamplePictureHasIt) {
   std::ifstream bmp_file(std::string(SAMPLES_DIR) + "/sample.bmp", std::ios::binary);
   const Bytes bmp((std::istreambuf_iterator<char>(bmp_file)), std::istreambuf_iterator<char>());
   ASSERT_GE(bmp.size(), 54u + 64u);
-  auto le32 = [&](std::size_t at) {
-    return std::uint32_t{bmp[at]} | std::uint32_t{bmp[at + 1]} << 8 | std::uint32_t{bmp[at + 2]} << 16 |
-           std::uint32_t{bmp[at + 3]} << 24;
-  };
+  auto le32 = [&](std::size_t at) { return base::ByteReader(std::span(bmp).subspan(at)).u32().value(); };
   ASSERT_EQ(bmp[0], 'B');
   ASSERT_EQ(bmp[1], 'M');
   ASSERT_EQ(le32(18), 640u);

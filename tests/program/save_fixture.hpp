@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_writer.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
 #include "pc/halt.hpp"
@@ -20,11 +21,7 @@
 
 // A clip file: the length as 4 little-endian bytes, then the given bytes of the block.
 inline std::vector<std::uint8_t> clip_bytes(std::uint32_t length, const std::vector<std::uint8_t>& block) {
-  std::vector<std::uint8_t> file;
-  file.reserve(4 + block.size());
-  for (int shift = 0; shift < 32; shift += 8) file.push_back(std::uint8_t(length >> shift));
-  for (std::uint8_t b : block) file.push_back(b);
-  return file;
+  return base::ByteWriter(4 + block.size()).u32(length).bytes(block).take();
 }
 
 class SaveTest : public MachineTest {
@@ -95,8 +92,8 @@ class SaveTest : public MachineTest {
   // height - 1, then per row the bits of planes 3, 2, 1, 0, packed from bit 7.
   std::vector<std::uint8_t> picture_block(int left, int top, int right, int bottom) const {
     const int w = right - left + 1, h = bottom - top + 1, bytes = (w + 7) / 8;
-    std::vector<std::uint8_t> block{std::uint8_t((w - 1) & 0xFF), std::uint8_t((w - 1) >> 8), std::uint8_t((h - 1) & 0xFF),
-                                    std::uint8_t((h - 1) >> 8)};
+    std::vector<std::uint8_t> block =
+        base::ByteWriter().u16(static_cast<std::uint16_t>(w - 1)).u16(static_cast<std::uint16_t>(h - 1)).take();
     for (int y = top; y <= bottom; ++y) {
       for (int plane = 3; plane >= 0; --plane) {
         for (int b = 0; b < bytes; ++b) {

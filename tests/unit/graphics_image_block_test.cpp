@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_writer.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/image_block.hpp"
 #include "graphics/plane_rows.hpp"
@@ -22,10 +23,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes reference_block(const pc::VideoMemory& video, int left, int top, int width, int height) {
   const int b = (width + 7) / 8;
   Bytes block(4 + 4 * b * height, 0);
-  block[0] = static_cast<std::uint8_t>(width - 1);
-  block[1] = static_cast<std::uint8_t>((width - 1) >> 8);
-  block[2] = static_cast<std::uint8_t>(height - 1);
-  block[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+  base::store_little_endian(std::span(block).first<2>(), static_cast<std::uint16_t>(width - 1));
+  base::store_little_endian(std::span(block).subspan<2, 2>(), static_cast<std::uint16_t>(height - 1));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const int sx = left + x, sy = top + y;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_reader.hpp"
+#include "base/byte_writer.hpp"
 #include "pixprep/bmp_writer.hpp"
 #include "pixprep/colour_mapping.hpp"
 #include "pixprep/palette_bitmap.hpp"
@@ -15,10 +17,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t le32(const Bytes& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
-}
-std::uint32_t le16(const Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+// A little-endian field at a known offset of a file long enough to hold it.
+std::uint32_t le32(const Bytes& b, std::size_t at) { return base::ByteReader(std::span(b).subspan(at)).u32().value(); }
+std::uint32_t le16(const Bytes& b, std::size_t at) { return base::ByteReader(std::span(b).subspan(at)).u16().value(); }
 
 TEST(BmpWriter, WritesTheHeaderTableAndPaddedBottomUpRows) {
   // 3 x 2: top row 1 2 3, bottom row 15 0 9; a row is 2 bytes, padded to 4.
@@ -65,30 +66,13 @@ TEST(PaletteBitmap, ReadsBackWhatTheWriterWrote) {
 // A palette bitmap's bytes: header, table of `table.size()` entries, rows as given.
 Bytes palette_bitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, std::vector<pixprep::Rgb> table,
                      Bytes rows, std::uint32_t colours_used, std::uint32_t compression = 0) {
-  Bytes b;
-  auto put = [&](std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
   const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(table.size());
-  b.push_back('B');
-  b.push_back('M');
-  put(offset + static_cast<std::uint32_t>(rows.size()), 4);
-  put(0, 4);
-  put(offset, 4);
-  put(40, 4);
-  put(static_cast<std::uint32_t>(width), 4);
-  put(static_cast<std::uint32_t>(height), 4);
-  put(1, 2);
-  put(bits, 2);
-  put(compression, 4);
-  put(static_cast<std::uint32_t>(rows.size()), 4);
-  put(0, 4);
-  put(0, 4);
-  put(colours_used, 4);
-  put(0, 4);
-  for (auto c : table) b.insert(b.end(), {c.b, c.g, c.r, 0});
-  b.insert(b.end(), rows.begin(), rows.end());
-  return b;
+  base::ByteWriter b;
+  b.u8('B').u8('M').u32(offset + static_cast<std::uint32_t>(rows.size())).u32(0).u32(offset);
+  b.u32(40).u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)).u16(1).u16(bits);
+  b.u32(compression).u32(static_cast<std::uint32_t>(rows.size())).u32(0).u32(0).u32(colours_used).u32(0);
+  for (auto c : table) b.u8(c.b).u8(c.g).u8(c.r).u8(0);
+  return b.bytes(rows).take();
 }
 
 const std::vector<pixprep::Rgb> four_colours = {{0xFF, 0xFF, 0xFF}, {0, 0, 0xAA}, {0, 0, 0}, {0xAA, 0, 0}};

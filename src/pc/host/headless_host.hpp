@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "pc/clock.hpp"
 #include "pc/host/host.hpp"
@@ -58,6 +59,9 @@ class HeadlessHost : public Host {
   enum class Ending : std::uint8_t { none, closed_by_script, script_exhausted };
   Ending ending() const { return ending_; }
   int windows_opened() const { return windows_opened_; }
+  void show_refusal(const std::string& line) override { refusals_.push_back(line); }
+  // The refusals the program handed to the host, in order.
+  const std::vector<std::string>& refusals() const { return refusals_; }
 
  private:
   struct Move { int x, y; };
@@ -86,6 +90,7 @@ class HeadlessHost : public Host {
   std::uint64_t idle_poll_limit_ = 5'000'000;
   Ending ending_ = Ending::none;
   std::function<void(const Machine&)> wait_observer_;
+  std::vector<std::string> refusals_;
 };
 
 }  // namespace pc

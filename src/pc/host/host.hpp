@@ -29,6 +29,11 @@ class Host {
   // Called when the program waits for input: present, then block until input arrives. A
   // window closed while waiting ends the program (throws Halt{0}).
   virtual void wait_for_input(Machine& m) = 0;
+
+  // The program refused its input and is ending; the line is already on standard error. A host
+  // whose user may not see that (started from a desktop menu) shows it as well, and only then
+  // may it wait for the user to read it.
+  virtual void show_refusal(const std::string& line) { (void)line; }
 };
 
 }  // namespace pc

@@ -89,6 +89,7 @@ class Host : public pc::Host {
   bool window_open() const override { return window_ != nullptr; }
   void on_poll(Machine& m) override;
   void wait_for_input(Machine& m) override;
+  void show_refusal(const std::string& line) override;  // sdl_message_box.cpp
 
  private:
   using Clock = std::chrono::steady_clock;

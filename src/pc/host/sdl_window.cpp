@@ -11,6 +11,7 @@
 
 #include "pc/halt.hpp"
 #include "pc/host/sdl_host.hpp"
+#include "pc/host/sdl_icon.hpp"
 
 namespace pc::sdl {
 
@@ -47,6 +48,7 @@ Window::Window(const std::string& title) {
   window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
                                  size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) fail("window");
+  set_window_icon(window_.get());
   SDL_SetWindowMinimumSize(window_.get(), minimum_width, minimum_height);
 
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
