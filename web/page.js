@@ -75,13 +75,31 @@ const screen = {
       wake();
       return;
     }
-    this.waiter = { wake, wakeOnFrame, keyRoom };
-    if (timeoutMs >= 0) setTimeout(() => this.wake(false), timeoutMs);
+    this.setWaiter({ wake, wakeOnFrame, keyRoom, anyNew: false }, timeoutMs);
+  },
+  // The host's pause between bursts of polling: any event queued from now on ends it, since
+  // those still queued are the ones the host has chosen to leave there for now.
+  sleep(timeoutMs, wakeOnFrame, wake) {
+    if (wakeOnFrame && !this.frame) {
+      wake();
+      return;
+    }
+    this.setWaiter({ wake, wakeOnFrame, keyRoom: true, anyNew: true }, timeoutMs);
+  },
+  setWaiter(waiter, timeoutMs) {
+    this.waiter = waiter;
+    if (timeoutMs >= 0) waiter.timer = setTimeout(() => this.wakeWaiter(waiter), timeoutMs);
   },
   wake(frameDrawn) {
     const waiter = this.waiter;
-    if (!waiter || (frameDrawn ? !waiter.wakeOnFrame : this.deliverable(waiter.keyRoom) < 0)) return;
+    if (!waiter) return;
+    if (frameDrawn ? !waiter.wakeOnFrame : !waiter.anyNew && this.deliverable(waiter.keyRoom) < 0) return;
+    this.wakeWaiter(waiter);
+  },
+  wakeWaiter(waiter) {
+    if (this.waiter !== waiter) return;
     this.waiter = null;
+    clearTimeout(waiter.timer);
     waiter.wake();
   },
   framePending() {

@@ -35,6 +35,9 @@ int pc_web_next_event(int key_room, int* a, int* b);
 // wake_on_frame, until the page has drawn the frame it was given; a timeout below 0 waits
 // without one.
 void pc_web_wait(int timeout_ms, int wake_on_frame, int key_room);
+// Sleeps (yielding to the browser) for timeout_ms, or until an event is queued from now on, or,
+// with wake_on_frame, until the page has drawn the frame it was given.
+void pc_web_sleep(int timeout_ms, int wake_on_frame);
 // Whether the page has a frame it has not drawn yet.
 int pc_web_frame_pending();
 // Hands the page a frame: width x height RGBA pixels, to be drawn scaled into the picture

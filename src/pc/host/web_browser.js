@@ -23,6 +23,9 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep((wakeUp) =>
       Module.page.waitForEvent(timeoutMs, wakeOnFrame !== 0, keyRoom !== 0, () => wakeUp(0)));
   },
+  pc_web_sleep: function (timeoutMs, wakeOnFrame) {
+    return Asyncify.handleSleep((wakeUp) => Module.page.sleep(timeoutMs, wakeOnFrame !== 0, () => wakeUp(0)));
+  },
   pc_web_frame_pending: function () {
     return Module.page.framePending() ? 1 : 0;
   },

@@ -43,6 +43,7 @@ class Host : public pc::Host {
   bool open_ = false;
   double wall_origin_ms_ = 0;
   double last_yield_ms_ = 0;
+  int polls_since_clock_reading_ = 0;
   double last_button_change_ms_ = 0;
   // Longer than any polling program takes to look, shorter than any click a person makes.
   static constexpr double button_change_hold_ms = 50;
