@@ -105,12 +105,18 @@ const screen = {
   framePending() {
     return this.frame !== null;
   },
-  present(pixels, width, height, picture) {
+  // The host gives the whole resized picture after any change of size, otherwise only the
+  // area that changed; the picture kept here is updated there, and only there is drawn again.
+  present(pixels, width, height, area, picture) {
     if (!this.image || this.image.width !== width || this.image.height !== height) {
       this.image = new ImageData(width, height);
     }
-    this.image.data.set(pixels);
-    this.frame = { image: this.image, picture };
+    for (let y = area.y; y < area.y + area.height; y += 1) {
+      const from = (y * width + area.x) * 4;
+      this.image.data.set(pixels.subarray(from, from + area.width * 4), from);
+    }
+    const pending = this.frame?.area;
+    this.frame = { picture, area: pending ? union(pending, area) : area };
     if (!this.drawRequested) {
       this.drawRequested = true;
       requestAnimationFrame(() => this.draw());
@@ -119,16 +125,24 @@ const screen = {
   draw() {
     this.drawRequested = false;
     if (!this.frame) return;
-    const { image, picture } = this.frame;
+    const { image } = this;
+    const { area, picture } = this.frame;
     if (frameCanvas.width !== image.width || frameCanvas.height !== image.height) {
       frameCanvas.width = image.width;
       frameCanvas.height = image.height;
     }
-    frameContext.putImageData(image, 0, 0);
+    frameContext.putImageData(image, 0, 0, area.x, area.y, area.width, area.height);
     context.imageSmoothingEnabled = false;
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    context.drawImage(frameCanvas, 0, 0, image.width, image.height, picture.x, picture.y, picture.width, picture.height);
+    const whole = area.width === image.width && area.height === image.height;
+    if (whole) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+    }
+    // Each axis of the picture is a whole multiple of the image's, so the area lands on whole pixels.
+    const across = picture.width / image.width;
+    const down = picture.height / image.height;
+    context.drawImage(frameCanvas, area.x, area.y, area.width, area.height,
+      picture.x + area.x * across, picture.y + area.y * down, area.width * across, area.height * down);
     this.frame = null;
     pageStats.framesDrawn += 1;
     if (!pageStats.firstFrameMs) pageStats.firstFrameMs = performance.now();
@@ -138,6 +152,12 @@ const screen = {
     canvas.classList.toggle('no-cursor', hidden);
   },
 };
+
+function union(a, b) {
+  const x = Math.min(a.x, b.x);
+  const y = Math.min(a.y, b.y);
+  return { x, y, width: Math.max(a.x + a.width, b.x + b.width) - x, height: Math.max(a.y + a.height, b.y + b.height) - y };
+}
 
 // The largest 4:3 canvas that fits beside the clip list and, from its place on the page,
 // within the window's height, in whole device pixels.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,6 +146,32 @@ TEST(FrameResampler, FillsRowsAtThePitchAndUsesNoRowOfAnEarlierFrame) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(padding_touched, 0);
+}
+
+// A band of rows, after a whole frame of other pixels, is what the whole resize gives there,
+// including rows blended from a source row above or below the band; nothing else is touched.
+TEST(FrameResampler, ABandOfRowsIsTheWholeResizeThereAndLeavesTheRest) {
+  const pc::Frame before = make_frame(64, 35, [](int x, int y) { return varied(y, x); });
+  const pc::Frame frame = make_frame(64, 35, varied);
+  for (PixelSize output : {PixelSize{64, 96}, PixelSize{150, 96}, PixelSize{32, 24}}) {
+    FrameResampler fresh;
+    const std::vector<std::uint32_t> whole = resample(fresh, frame, output);
+    const std::vector<std::uint32_t> earlier = resample(fresh, before, output);
+    for (const auto& [first, end] : {std::pair{0, 1}, std::pair{output.height / 3, output.height * 2 / 3 + 1}, std::pair{output.height - 5, output.height}}) {
+      FrameResampler resampler;
+      std::vector<std::uint32_t> out = resample(resampler, before, output);
+      resampler.resample_rows(frame, out.data(), static_cast<std::size_t>(output.width), first, end);
+      int wrong = 0;
+      for (int y = 0; y < output.height; ++y) {
+        const std::vector<std::uint32_t>& expected = y >= first && y < end ? whole : earlier;
+        for (int x = 0; x < output.width; ++x) {
+          const auto at = static_cast<std::size_t>(y) * output.width + x;
+          wrong += out[at] != expected[at];
+        }
+      }
+      EXPECT_EQ(wrong, 0) << output.width << " x " << output.height << ", rows " << first << " to " << end;
+    }
+  }
 }
 
 }  // namespace

@@ -77,11 +77,12 @@ const std::uint32_t* FrameResampler::row_across(const Frame& frame, int source_r
   return across;
 }
 
-void FrameResampler::resample(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels) {
+void FrameResampler::resample_rows(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels, int first_row,
+                                   int end_row) {
   // The frame's rows changed since the last call: none kept from it may be used again.
   std::fill(across_row_of_.begin(), across_row_of_.end(), -1);
   const std::size_t row_bytes = static_cast<std::size_t>(output_.width) * sizeof(std::uint32_t);
-  for (int y = 0; y < output_.height; ++y) {
+  for (int y = first_row; y < end_row; ++y) {
     const AxisSpan& span = rows_.spans[static_cast<std::size_t>(y)];
     std::uint32_t* out = output + static_cast<std::size_t>(y) * pitch_pixels;
     if (span.count == 1) {

@@ -33,7 +33,11 @@ class FrameResampler {
 
   // Fills output_size().height rows of output_size().width pixels, `pitch_pixels` apart, from a
   // frame of source_size(). Rows of a source that need no horizontal resizing are read in place.
-  void resample(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels);
+  void resample(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels) {
+    resample_rows(frame, output, pitch_pixels, 0, output_.height);
+  }
+  // The same for output rows [first_row, end_row) only; `output` is still where row 0 goes.
+  void resample_rows(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels, int first_row, int end_row);
 
   const std::vector<AxisSpan>& columns() const { return columns_.spans; }
   const std::vector<AxisSpan>& rows() const { return rows_.spans; }

@@ -29,8 +29,10 @@ mergeInto(LibraryManager.library, {
   pc_web_frame_pending: function () {
     return Module.page.framePending() ? 1 : 0;
   },
-  pc_web_present: function (pixels, width, height, x, y, pictureWidth, pictureHeight) {
+  pc_web_present: function (pixels, width, height, areaX, areaY, areaWidth, areaHeight, x, y, pictureWidth,
+    pictureHeight) {
     Module.page.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height,
+      { x: areaX, y: areaY, width: areaWidth, height: areaHeight },
       { x, y, width: pictureWidth, height: pictureHeight });
   },
   pc_web_set_cursor_hidden: function (hidden) {

@@ -36,6 +36,7 @@ class Host : public pc::Host {
   // Presents when the screen changed, unless the page has not drawn the last frame yet (at
   // most one frame per animation frame); true when a frame is held back that way.
   bool present_if_changed(Machine& m);
+  PixelRect changed_area() const;
   // Sleeps in the browser, so that the page's events and drawing go on meanwhile.
   void yield_ms(int ms);
 
@@ -48,6 +49,7 @@ class Host : public pc::Host {
   // Longer than any polling program takes to look, shorter than any click a person makes.
   static constexpr double button_change_hold_ms = 50;
   Frame frame_;
+  Frame last_frame_;  // the frame presented before frame_
   FrameResampler resampler_;
   std::vector<std::uint32_t> picture_;  // the resized frame, as the canvas takes its bytes
   struct ScreenState {
