@@ -39,17 +39,28 @@ async function firstPicture(url, given) {
   return ms;
 }
 // The minimal page finds the bitmap ready; the page is given it as a dropped file the moment
-// its programs are ready, so its figure includes loading and starting them.
+// its programs are ready, so its figure includes loading and starting them. Both decode it
+// from the text it travels in with a plain loop (a mapping callback per byte took 30 ms).
 function givenToMinimal(base64) {
-  window.benchFile = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const text = atob(base64);
+  window.benchFile = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i += 1) window.benchFile[i] = text.charCodeAt(i);
 }
 function givenToPage(base64) {
-  const file = new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'picture.bmp');
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
+  const file = new File([bytes], 'picture.bmp');
+  // The programs may be ready before the document is.
   document.addEventListener('DOMContentLoaded', () => {
-    const watch = new MutationObserver(() => {
-      if (document.body.dataset.ready !== 'yes') return;
-      watch.disconnect();
+    const open = () => {
+      if (document.body.dataset.ready !== 'yes') return false;
       openFile(file);
+      return true;
+    };
+    if (open()) return;
+    const watch = new MutationObserver(() => {
+      if (open()) watch.disconnect();
     });
     watch.observe(document.body, { attributes: true });
   });
