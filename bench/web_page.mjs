@@ -26,7 +26,8 @@ const pageServer = await serve();
 const minimalServer = await serve(join(root, 'bench'));
 const browser = await launch();
 
-// Navigation to the first picture drawn, in ms of the page's own clock (0 at navigation).
+// Navigation to the first picture drawn, in ms of the page's own clock (0 at navigation), and
+// the page's own steps on the way where it records them.
 async function firstPicture(url, given) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
@@ -34,9 +35,9 @@ async function firstPicture(url, given) {
   await page.evaluateOnNewDocument(given, bitmap.toString('base64'));
   await page.goto(url);
   await page.waitForFunction(() => window.pageStats?.firstFrameMs > 0, { timeout: 20000 });
-  const ms = await page.evaluate(() => pageStats.firstFrameMs);
+  const stats = await page.evaluate(() => ({ ...pageStats }));
   await context.close();
-  return ms;
+  return stats;
 }
 // The minimal page finds the bitmap ready; the page is given it as a dropped file the moment
 // its programs are ready, so its figure includes loading and starting them. Both decode it
@@ -71,8 +72,10 @@ for (let run = 0; run < runs; run += 1) {
   minimal.push(await firstPicture(`${minimalServer.url}web_minimal.html`, givenToMinimal));
   page.push(await firstPicture(pageServer.url, givenToPage));
 }
-const [m, p] = [median(minimal), median(page)];
+const [m, p] = [median(minimal.map((s) => s.firstFrameMs)), median(page.map((s) => s.firstFrameMs))];
 console.log(`first picture, median of ${runs}: minimal page ${m.toFixed(1)} ms, the page ${p.toFixed(1)} ms (${(p / m).toFixed(2)}x)`);
+console.log(`the page's steps, medians: programs ready ${median(page.map((s) => s.readyMs)).toFixed(1)} ms, ` +
+  `the first frame handed over ${median(page.map((s) => s.firstPresentMs)).toFixed(1)} ms, drawn ${p.toFixed(1)} ms`);
 
 // Processor use: the renderer's main-thread task time over wall time, from the browser's
 // performance metrics, where the programs and the page's script both run.

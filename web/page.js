@@ -26,7 +26,7 @@ let programs = null;
 let running = false;
 let messages = [];
 // Figures the benchmarks read.
-window.pageStats = { firstFrameMs: 0, framesDrawn: 0 };
+window.pageStats = { readyMs: 0, firstPresentMs: 0, firstFrameMs: 0, framesDrawn: 0 };
 
 // --- The host's side of the page (called through src/pc/host/web_browser.js) ---------------
 
@@ -108,6 +108,7 @@ const screen = {
   // The host gives the whole resized picture after any change of size, otherwise only the
   // area that changed; the picture kept here is updated there, and only there is drawn again.
   present(pixels, width, height, area, picture) {
+    if (!pageStats.firstPresentMs) pageStats.firstPresentMs = performance.now();
     if (!this.image || this.image.width !== width || this.image.height !== height) {
       this.image = new ImageData(width, height);
     }
@@ -404,5 +405,6 @@ createPrograms({
   programs = module;
   for (const folder of [workFolder, openedFolder, previewFolder]) programs.FS.mkdir(folder);
   $('chooser').disabled = false;
+  pageStats.readyMs = performance.now();
   document.body.dataset.ready = 'yes';
 });
