@@ -106,18 +106,21 @@ const screen = {
     return this.frame !== null;
   },
   // The host gives the whole resized picture after any change of size, otherwise only the
-  // area that changed; the picture kept here is updated there, and only there is drawn again.
-  present(pixels, width, height, area, picture) {
+  // areas that changed; the picture kept here is updated there, and only there drawn again.
+  present(pixels, width, height, areas, whole, picture) {
     if (!pageStats.firstPresentMs) pageStats.firstPresentMs = performance.now();
     if (!this.image || this.image.width !== width || this.image.height !== height) {
       this.image = new ImageData(width, height);
     }
-    for (let y = area.y; y < area.y + area.height; y += 1) {
-      const from = (y * width + area.x) * 4;
-      this.image.data.set(pixels.subarray(from, from + area.width * 4), from);
+    for (const area of areas) {
+      for (let y = area.y; y < area.y + area.height; y += 1) {
+        const from = (y * width + area.x) * 4;
+        this.image.data.set(pixels.subarray(from, from + area.width * 4), from);
+      }
     }
-    const pending = this.frame?.area;
-    this.frame = { picture, area: pending ? union(pending, area) : area };
+    const pending = this.frame;
+    this.frame = pending ? { picture, areas: [...pending.areas, ...areas], whole: pending.whole || whole }
+      : { picture, areas, whole };
     if (!this.drawRequested) {
       this.drawRequested = true;
       requestAnimationFrame(() => this.draw());
@@ -127,23 +130,27 @@ const screen = {
     this.drawRequested = false;
     if (!this.frame) return;
     const { image } = this;
-    const { area, picture } = this.frame;
+    const { areas, whole, picture } = this.frame;
     if (frameCanvas.width !== image.width || frameCanvas.height !== image.height) {
       frameCanvas.width = image.width;
       frameCanvas.height = image.height;
     }
-    frameContext.putImageData(image, 0, 0, area.x, area.y, area.width, area.height);
     context.imageSmoothingEnabled = false;
-    const whole = area.width === image.width && area.height === image.height;
     if (whole) {
       context.fillStyle = '#000';
       context.fillRect(0, 0, canvas.width, canvas.height);
     }
-    // Each axis of the picture is a whole multiple of the image's, so the area lands on whole pixels.
+    // Each axis of the picture is a whole multiple of the image's, so every area lands on
+    // whole canvas pixels.
     const across = picture.width / image.width;
     const down = picture.height / image.height;
-    context.drawImage(frameCanvas, area.x, area.y, area.width, area.height,
-      picture.x + area.x * across, picture.y + area.y * down, area.width * across, area.height * down);
+    // All the areas are put before any is drawn: a put after a draw from the same canvas
+    // makes the browser copy that canvas whole first.
+    for (const area of areas) frameContext.putImageData(image, 0, 0, area.x, area.y, area.width, area.height);
+    for (const area of areas) {
+      context.drawImage(frameCanvas, area.x, area.y, area.width, area.height,
+        picture.x + area.x * across, picture.y + area.y * down, area.width * across, area.height * down);
+    }
     this.frame = null;
     pageStats.framesDrawn += 1;
     if (!pageStats.firstFrameMs) pageStats.firstFrameMs = performance.now();
@@ -153,12 +160,6 @@ const screen = {
     canvas.classList.toggle('no-cursor', hidden);
   },
 };
-
-function union(a, b) {
-  const x = Math.min(a.x, b.x);
-  const y = Math.min(a.y, b.y);
-  return { x, y, width: Math.max(a.x + a.width, b.x + b.width) - x, height: Math.max(a.y + a.height, b.y + b.height) - y };
-}
 
 // The largest 4:3 canvas that fits beside the clip list and, from its place on the page,
 // within the window's height, in whole device pixels.

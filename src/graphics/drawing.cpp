@@ -34,16 +34,20 @@ void draw_row(const DrawArea& area, int x0, int x1, int y, std::uint8_t color) {
   x0 = std::max(x0, area.left);
   x1 = std::min(x1, area.right);
   if (x0 > x1) return;
-  auto pixels = pc::machine().video.pixels();
-  std::fill_n(pixels.begin() + y * pc::max_width + x0, x1 - x0 + 1, color);
+  pc::VideoMemory& video = pc::machine().video;
+  std::fill_n(video.pixels().begin() + y * pc::max_width + x0, x1 - x0 + 1, color);
+  video.touch({x0, y, x1 - x0 + 1, 1});
 }
 
 void draw_column(const DrawArea& area, int x, int y0, int y1, std::uint8_t color) {
   if (x < area.left || x > area.right) return;
   y0 = std::max(y0, area.top);
   y1 = std::min(y1, area.bottom);
-  auto pixels = pc::machine().video.pixels();
+  if (y0 > y1) return;
+  pc::VideoMemory& video = pc::machine().video;
+  const auto pixels = video.pixels();
   for (int y = y0; y <= y1; ++y) pixels[y * pc::max_width + x] = color;
+  video.touch({x, y0, 1, y1 - y0 + 1});
 }
 
 }  // namespace
@@ -87,7 +91,6 @@ void rectangle(std::int16_t left, std::int16_t top, std::int16_t right, std::int
   draw_row(area, x0, x1, y1, color);
   draw_column(area, x0, y0, y1, color);
   draw_column(area, x1, y0, y1, color);
-  pc::machine().video.touch();
 }
 
 void setallpalette(const palettetype* palette) {

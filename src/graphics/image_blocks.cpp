@@ -102,7 +102,12 @@ void putimage(std::int16_t left, std::int16_t top, std::span<const std::uint8_t>
                                                     plane_rows::Combine::inclusive_or, plane_rows::Combine::and_,
                                                     plane_rows::Combine::copy_inverted};
   const plane_rows::Combine how = combine_for_op[op];
-  for (long y = 0; y < rows; ++y, in += row_bytes)
-    plane_rows::unpack(in, geometry->width, plane_row_bytes, how, screen.data() + (screen_top + y) * pc::max_width + screen_left);
-  video.touch();
+  // Each row as it was, so that only the pixels the block really changed are presented again.
+  std::vector<std::uint8_t> before(geometry->width);
+  for (long y = 0; y < rows; ++y, in += row_bytes) {
+    std::uint8_t* row = screen.data() + (screen_top + y) * pc::max_width + screen_left;
+    std::copy_n(row, before.size(), before.begin());
+    plane_rows::unpack(in, geometry->width, plane_row_bytes, how, row);
+    video.touch_row_changes(static_cast<int>(screen_left), static_cast<int>(screen_top + y), before);
+  }
 }

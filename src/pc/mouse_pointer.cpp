@@ -30,9 +30,12 @@ constexpr std::array<std::string_view, 18> arrow = {
     "      X..X",
     "      XXXX",
 };
+constexpr int arrow_width = 12;
 constexpr std::uint32_t outline_rgb = 0x000000;
 constexpr std::uint32_t body_rgb = 0xFFFFFF;
 }  // namespace
+
+PixelRect mouse_pointer_box(int x, int y) { return {x, y, arrow_width, static_cast<int>(arrow.size())}; }
 
 void draw_mouse_pointer(Frame& frame, int x, int y) {
   for (int row = 0; row < static_cast<int>(arrow.size()); ++row) {

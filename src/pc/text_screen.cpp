@@ -8,15 +8,24 @@ void TextScreen::clear() {
   cells_.fill(TextCell{});
   cursor_column_ = cursor_row_ = 0;
   ++generation_;
+  changed_.add_everything();
 }
 
 void TextScreen::scroll_up() {
   std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - columns, cells_.end(), TextCell{});
+  changed_.add_everything();
 }
 
 void TextScreen::put(std::uint8_t c) {
   ++generation_;
+  // The cell written or left by the cursor, and the cell the cursor moves to.
+  cell_changed(cursor_column_, cursor_row_);
+  teletype(c);
+  cell_changed(cursor_column_, cursor_row_);
+}
+
+void TextScreen::teletype(std::uint8_t c) {
   switch (c) {
     case '\r': cursor_column_ = 0; return;
     case '\n':

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "pc/changed_rects.hpp"
 
 namespace pc {
 
@@ -33,13 +36,23 @@ class TextScreen {
   std::string row_text(int row) const;
 
   std::uint64_t generation() const { return generation_; }
+  // The cells changed since the last call (the cursor's old and new cells among them), as
+  // rectangles of the 640 x 400 screen they are drawn on.
+  std::vector<PixelRect> take_changed_rects() {
+    return changed_.take({0, 0, columns * cell_width, rows * cell_height});
+  }
 
  private:
+  void teletype(std::uint8_t c);
   void scroll_up();
+  void cell_changed(int column, int row) {
+    changed_.add({column * cell_width, row * cell_height, cell_width, cell_height});
+  }
   std::array<TextCell, columns * rows> cells_{};
   int cursor_column_ = 0;
   int cursor_row_ = 0;
   std::uint64_t generation_ = 0;
+  ChangedRects changed_;
 };
 
 }  // namespace pc

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <span>
 
+#include <vector>
+
 #include "base/ega_colours.hpp"
+#include "pc/changed_rects.hpp"
 #include "pc/text_screen.hpp"
 
 namespace pc {
@@ -30,24 +33,40 @@ class VideoMemory {
   void set_pixel(int x, int y, std::uint8_t index) {
     pixels_[y * max_width + x] = index & 0x0F;
     ++generation_;
+    changed_.add({x, y, 1, 1});
   }
-  // Row-major rows of max_width bytes; callers that write through it must call touch().
+  // Row-major rows of max_width bytes; callers that write through it must call touch() with
+  // what they wrote.
   std::span<std::uint8_t> pixels() { return pixels_; }
   std::span<const std::uint8_t> pixels() const { return pixels_; }
   void clear_pixels();
 
   std::uint8_t palette_register(int i) const { return palette_[i]; }
-  void set_palette_register(int i, std::uint8_t ega_value) {
-    palette_[i] = ega_value & 0x3F;
-    ++generation_;
-  }
+  // A new colour in a register recolours every pixel holding its index.
+  void set_palette_register(int i, std::uint8_t ega_value);
 
   TextScreen& text() { return text_; }
   const TextScreen& text() const { return text_; }
 
   // Counts every change, so a host presents a frame only when something changed.
   std::uint64_t generation() const { return generation_ + text_.generation(); }
-  void touch() { ++generation_; }
+  // Pixels written through pixels(): these, or (with no rectangle) any of them.
+  void touch(const PixelRect& written) {
+    ++generation_;
+    changed_.add(written);
+  }
+  void touch() {
+    ++generation_;
+    changed_.add_everything();
+  }
+  // A row written through pixels() from (x, y), which held `before` until then: only the runs
+  // that now differ count as changed. A block put back over what the screen mostly still shows
+  // (a rubber band's erase) then changes only where it really did, not its whole inside.
+  void touch_row_changes(int x, int y, std::span<const std::uint8_t> before);
+
+  // The rectangles of the current mode's screen (in its pixels, as render_frame draws them)
+  // that changed since the last call: what a host must convert and send again.
+  std::vector<PixelRect> take_changed_rects();
 
  private:
   VideoMode mode_ = VideoMode::text_80x25;
@@ -55,6 +74,7 @@ class VideoMemory {
   std::array<std::uint8_t, 16> palette_ = ega::default_palette;
   TextScreen text_;
   std::uint64_t generation_ = 0;
+  ChangedRects changed_;  // of the graphics screen; the text screen keeps its own
 };
 
 }  // namespace pc

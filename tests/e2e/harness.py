@@ -305,6 +305,74 @@ class WindowStateRequests(RootWindowEvents):
         raise E2EError("no full-screen request to the window manager")
 
 
+class ScreenProbe:
+    """A connection of the test's own for timing what the window shows: the pointer warped by
+    the X server itself and single pixels read back with XGetImage, each well under a
+    millisecond (a screenshot takes tens). Use as a context manager."""
+
+    ALL_PLANES = ctypes.c_ulong(-1).value
+    Z_PIXMAP = 2
+
+    def __init__(self, display_name):
+        self.x = _Xlib(display_name)
+        lib = self.x.lib
+        lib.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int]
+        lib.XGetImage.restype = ctypes.c_void_p
+        lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        lib.XGetPixel.restype = ctypes.c_ulong
+        lib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        lib.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.xtest = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.x.close()
+
+    def warp(self, window_id, x, y):
+        """Moves the pointer to (x, y) of the window's client area."""
+        self.x.lib.XWarpPointer(self.x.display, 0, window_id, 0, 0, 0, 0, x, y)
+        self.x.lib.XFlush(self.x.display)
+
+    def button(self, button, down):
+        """Presses or releases a mouse button, as the X server's own test extension does."""
+        self.xtest.XTestFakeButtonEvent(self.x.display, button, 1 if down else 0, 0)
+        self.x.lib.XFlush(self.x.display)
+
+    def pixels(self, window_id, points):
+        """The (r, g, b) the window shows now at each of `points`, all read in one request (a
+        24-bit TrueColor visual): a frame sent whole is seen whole."""
+        xs = [p[0] for p in points]
+        ys = [p[1] for p in points]
+        left, top = min(xs), min(ys)
+        width, height = max(xs) - left + 1, max(ys) - top + 1
+        image = self.x.lib.XGetImage(self.x.display, window_id, left, top, width, height, self.ALL_PLANES,
+                                     self.Z_PIXMAP)
+        if not image:
+            raise E2EError(f"XGetImage of {width} x {height} at {left}, {top} failed")
+        try:
+            values = [self.x.lib.XGetPixel(image, x - left, y - top) for x, y in points]
+        finally:
+            self.x.lib.XDestroyImage(image)
+        return [((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF) for v in values]
+
+    def pixel(self, window_id, x, y):
+        return self.pixels(window_id, [(x, y)])[0]
+
+    def wait_for_pixel(self, window_id, x, y, predicate, timeout=None):
+        """Reads the pixel until predicate(rgb) holds; gives the time.monotonic() it did."""
+        deadline = time.monotonic() + _timeout(timeout)
+        while True:
+            if predicate(self.pixel(window_id, x, y)):
+                return time.monotonic()
+            if time.monotonic() > deadline:
+                raise E2EError(f"pixel {x}, {y} did not change as expected")
+
+
 # --- The X server ---------------------------------------------------------------------------
 
 class Xvfb:

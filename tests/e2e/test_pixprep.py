@@ -16,6 +16,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import main  # noqa: E402
+from pictures import bmp_row_bytes, clip_bytes  # noqa: E402
 
 # The fixed display palette's colours, by pixel value.
 DISPLAY = [
@@ -97,7 +98,7 @@ def read_bmp(path):
     used, = struct.unpack_from("<I", data, 46)
     entries = used or (1 << bits)
     table = [tuple(data[14 + info_size + 4 * i + k] for k in (2, 1, 0)) for i in range(entries)]
-    stride = (width * bits + 31) // 32 * 4
+    stride = bmp_row_bytes(width, bits)
     rows = []
     for y in range(abs(height)):
         stored = y if height < 0 else abs(height) - 1 - y
@@ -113,17 +114,7 @@ def read_bmp(path):
 
 def clip_file(width, height, indexes, trailing=b"\xab\xcd"):
     """A clip file's bytes for rows of display indexes, packed by the block layout."""
-    plane_row = (width + 7) // 8
-    block = bytearray(struct.pack("<HH", width - 1, height - 1))
-    for row in indexes:
-        for plane in (3, 2, 1, 0):
-            packed = bytearray(plane_row)
-            for x, index in enumerate(row):
-                if index >> plane & 1:
-                    packed[x // 8] |= 0x80 >> (x % 8)
-            block += packed
-    block += trailing
-    return struct.pack("<I", len(block)) + bytes(block)
+    return clip_bytes(width, height, lambda x, y: indexes[y][x], trailing=trailing)
 
 
 # --- Running pixprep ---------------------------------------------------------------------

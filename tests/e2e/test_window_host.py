@@ -74,6 +74,37 @@ def test_alt_enter_toggles_full_screen(session):
     close_and_expect_clean_end(app)
 
 
+def test_full_screen_ignored_by_the_window_system_keeps_the_picture_laid_out(session):
+    # With no window manager nobody carries out the full-screen request: the window keeps its
+    # size, and the picture must stay laid out for it, on the way in and on the way back.
+    app = start(session)
+    # Screenshots show only what is on the screen: the window goes to its top-left corner.
+    app.xdotool("windowmove", app.window(), 0, 0)
+    square = {(560, 400): (255, 255, 255), (559, 400): (0, 0, 0), (719, 559): (255, 255, 255)}
+    before = app.wait_for_screen(lambda shot: all(shot.pixel(*p) == c for p, c in square.items()),
+                                 timeout=3, what="the white square")
+    for step in ("into full screen", "back"):
+        app.key("alt+Return")
+        time.sleep(0.3)  # the toggle and its redraw
+        check(app.geometry() == (before.width, before.height), f"the window changed size {step}")
+        shot = app.screenshot()
+        differing = sum(1 for y in range(0, shot.height, 8) for x in range(0, shot.width, 8)
+                        if shot.pixel(x, y) != before.pixel(x, y))
+        check(differing == 0, f"{step}: {differing} sampled pixels moved from where the window's size puts them")
+    # SDL took the full-screen size it asked for as done, so it sees no change when the window
+    # is then made that size, nor one back: the picture must follow the real size each time.
+    # The square's window pixels: 2x at 1600 x 960, 2.25x at 1920 x 1080 (its edges, multiples
+    # of 4 screen pixels, fall on whole window pixels), each picture pillarboxed.
+    at_2x = {(720, 400): (255, 255, 255), (719, 400): (0, 0, 0), (879, 559): (255, 255, 255), (880, 559): (0, 0, 0)}
+    at_9_4 = {(870, 450): (255, 255, 255), (869, 450): (0, 0, 0), (1049, 629): (255, 255, 255),
+              (1050, 629): (0, 0, 0)}
+    for width, height, square in ((1920, 1080, at_9_4), (1600, 960, at_2x), (1920, 1080, at_9_4)):
+        app.resize(width, height)
+        app.wait_for_screen(lambda shot: all(shot.pixel(*p) == c for p, c in square.items()),
+                            timeout=3, what=f"the white square laid out for {width} x {height}")
+    close_and_expect_clean_end(app)
+
+
 def test_screen_presented_before_waiting(session):
     app = start(session)
     # The probe draws, then only waits: what is seen was presented by the wait. 640 x 480 at

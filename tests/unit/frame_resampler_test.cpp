@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -148,28 +147,36 @@ TEST(FrameResampler, FillsRowsAtThePitchAndUsesNoRowOfAnEarlierFrame) {
   EXPECT_EQ(padding_touched, 0);
 }
 
-// A band of rows, after a whole frame of other pixels, is what the whole resize gives there,
-// including rows blended from a source row above or below the band; nothing else is touched.
-TEST(FrameResampler, ABandOfRowsIsTheWholeResizeThereAndLeavesTheRest) {
-  const pc::Frame before = make_frame(64, 35, [](int x, int y) { return varied(y, x); });
-  const pc::Frame frame = make_frame(64, 35, varied);
-  for (PixelSize output : {PixelSize{64, 96}, PixelSize{150, 96}, PixelSize{32, 24}}) {
-    FrameResampler fresh;
-    const std::vector<std::uint32_t> whole = resample(fresh, frame, output);
-    const std::vector<std::uint32_t> earlier = resample(fresh, before, output);
-    for (const auto& [first, end] : {std::pair{0, 1}, std::pair{output.height / 3, output.height * 2 / 3 + 1}, std::pair{output.height - 5, output.height}}) {
-      FrameResampler resampler;
-      std::vector<std::uint32_t> out = resample(resampler, before, output);
-      resampler.resample_rows(frame, out.data(), static_cast<std::size_t>(output.width), first, end);
-      int wrong = 0;
-      for (int y = 0; y < output.height; ++y) {
-        const std::vector<std::uint32_t>& expected = y >= first && y < end ? whole : earlier;
-        for (int x = 0; x < output.width; ++x) {
-          const auto at = static_cast<std::size_t>(y) * output.width + x;
-          wrong += out[at] != expected[at];
-        }
-      }
-      EXPECT_EQ(wrong, 0) << output.width << " x " << output.height << ", rows " << first << " to " << end;
+// A host resizes again only the output area a changed source rectangle reaches: after any
+// change, the output must be what resizing the whole frame gives.
+TEST(FrameResampler, ResizingTheAreaAChangeReachesEqualsResizingItAll) {
+  const struct {
+    PixelSize source, output;
+  } cases[] = {
+      {{64, 35}, {64, 96}}, {{64, 40}, {137, 96}}, {{64, 48}, {128, 96}}, {{64, 35}, {43, 24}}, {{64, 48}, {21, 10}},
+  };
+  std::uint32_t seed = 7;
+  auto number = [&seed](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  for (const auto& c : cases) {
+    pc::Frame frame = make_frame(c.source.width, c.source.height, varied);
+    FrameResampler resampler;
+    std::vector<std::uint32_t> out = resample(resampler, frame, c.output);
+    for (int change = 0; change < 50; ++change) {
+      const pc::PixelRect r{number(c.source.width), number(c.source.height), 1 + number(12), 1 + number(9)};
+      const pc::PixelRect inside = pc::intersection(r, {0, 0, c.source.width, c.source.height});
+      const std::uint32_t colour = static_cast<std::uint32_t>(number(0x1000000));
+      for (int y = inside.y; y < inside.bottom(); ++y)
+        for (int x = inside.x; x < inside.right(); ++x) frame.pixels[static_cast<std::size_t>(y) * frame.width + x] = colour;
+      const pc::PixelRect area = resampler.output_area_for(r);
+      resampler.resample(frame, area, out.data() + static_cast<std::size_t>(area.y) * c.output.width + area.x,
+                         static_cast<std::size_t>(c.output.width));
+      FrameResampler fresh;
+      ASSERT_EQ(out, resample(fresh, frame, c.output))
+          << c.source.width << " x " << c.source.height << " to " << c.output.width << " x " << c.output.height
+          << ", change " << change;
     }
   }
 }

@@ -20,38 +20,46 @@ TEST(KeyWordsForText, PassesPrintableAsciiAndDropsTheRest) {
   EXPECT_EQ(pc::key_words_for_text("\t\r\x1b\x7f"), Words{});          // control keys come as key presses
 }
 
-TEST(Pacing, SleepsOnlyWhenMachineTimeIsTooFarAhead) {
+TEST(Pacing, WaitsWhenCaughtUpRunsOnWhenBehindAndDropsALongStall) {
   struct Case {
     pc::Nanoseconds machine, wall;
     pc::PacingStep expected;
   };
   constexpr pc::Nanoseconds ms = 1'000'000;
   const Case cases[] = {
-      {0, 0, {0, 0}},
-      {ms, 0, {ms, 0}},                                     // a little ahead: carry on
-      {pc::machine_lead_allowed_ns + 1, 0, {pc::machine_lead_allowed_ns + 1, pc::machine_lead_allowed_ns + 1}},
-      {10 * ms, 5 * ms, {10 * ms, 5 * ms}},                 // sleep until the wall clock catches up
-      {5 * ms, 6 * ms, {5 * ms, 0}},                        // a little behind: left as it is
-      {0, 100 * ms, {100 * ms - pc::machine_lag_allowed_ns, 0}},  // far behind: moved up, not paid back
+      {0, 0, {0, true}},
+      {ms, 0, {ms, true}},                                       // ahead: wait
+      {5 * ms, 5 * ms + pc::caught_up_within_ns, {5 * ms, true}},  // just behind: caught up
+      {5 * ms, 6 * ms, {5 * ms, false}},                         // behind: the owed passes run
+      {0, pc::owed_limit_ns, {0, false}},                        // all of it paid back
+      {0, 300 * ms, {300 * ms - pc::owed_limit_ns, false}},      // a stall: only the limit is owed
   };
   for (const Case& c : cases) {
     const pc::PacingStep step = pc::pacing_step(c.machine, c.wall);
     EXPECT_EQ(step.machine_now_ns, c.expected.machine_now_ns) << c.machine << " at " << c.wall;
-    EXPECT_EQ(step.sleep_ns, c.expected.sleep_ns) << c.machine << " at " << c.wall;
+    EXPECT_EQ(step.caught_up, c.expected.caught_up) << c.machine << " at " << c.wall;
   }
 }
 
-TEST(Pacing, TenThousandBandPassesTakeAboutHalfASecond) {
-  // An infinitely fast host: wall time passes only while the host sleeps.
-  pc::MachineClock clock;
-  pc::Nanoseconds wall = 0;
-  for (int call = 0; call < 30'000; ++call) {
-    clock.charge_service_call();
-    const pc::PacingStep step = pc::pacing_step(clock.now_ns(), wall);
-    clock.advance_to(step.machine_now_ns);
-    wall += step.sleep_ns;
+TEST(Pacing, TenThousandBandPassesTakeAboutHalfASecondWhateverTheHostsStalls) {
+  // An infinitely fast host, on which wall time passes only while it waits, and one that also
+  // stalls now and then (drawing, a busy machine): the passes owed are paid back, so the same
+  // number of passes takes the same wall time.
+  for (const pc::Nanoseconds stall : {pc::Nanoseconds{0}, pc::Nanoseconds{7'000'000}}) {
+    pc::MachineClock clock;
+    pc::Nanoseconds wall = 0, next_look = 0;
+    for (int call = 0; call < 30'000; ++call) {
+      clock.charge_service_call();
+      if (call % 1'000 == 0) wall += stall;
+      if (clock.now_ns() < next_look) continue;
+      const pc::PacingStep step = pc::pacing_step(clock.now_ns(), wall);
+      clock.advance_to(step.machine_now_ns);
+      if (step.caught_up) wall += pc::idle_wait_ns;
+      next_look = wall;
+    }
+    EXPECT_NEAR(static_cast<double>(wall) / 1e9, 0.51, static_cast<double>(pc::idle_wait_ns) / 1e9 + 0.002)
+        << "stalls of " << stall << " ns";
   }
-  EXPECT_NEAR(static_cast<double>(wall) / 1e9, 0.51, 0.002);
 }
 
 }  // namespace

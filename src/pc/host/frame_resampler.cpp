@@ -1,6 +1,7 @@
 #include "pc/host/frame_resampler.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace pc {
@@ -60,7 +61,24 @@ void FrameResampler::prepare(PixelSize source, PixelSize output) {
   covered_.assign(static_cast<std::size_t>(rows_.widest), nullptr);
 }
 
-const std::uint32_t* FrameResampler::row_across(const Frame& frame, int source_row) {
+std::pair<int, int> FrameResampler::Axis::covering(int source_begin, int source_end) const {
+  // Spans move forward with the output pixel: the first that ends past the area's start, and
+  // the first that starts at or past its end.
+  const auto first = std::partition_point(spans.begin(), spans.end(),
+                                          [&](const AxisSpan& s) { return s.first + s.count <= source_begin; });
+  const auto end = std::partition_point(first, spans.end(), [&](const AxisSpan& s) { return s.first < source_end; });
+  return {static_cast<int>(first - spans.begin()), static_cast<int>(end - spans.begin())};
+}
+
+PixelRect FrameResampler::output_area_for(const PixelRect& source_area) const {
+  const PixelRect inside = intersection(source_area, {0, 0, source_.width, source_.height});
+  if (inside.empty()) return {};
+  const auto [x0, x1] = columns_.covering(inside.x, inside.right());
+  const auto [y0, y1] = rows_.covering(inside.y, inside.bottom());
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+const std::uint32_t* FrameResampler::row_across(const Frame& frame, int source_row, int x0, int x1) {
   const std::uint32_t* source = frame.pixels.data() + static_cast<std::size_t>(source_row) * source_.width;
   if (columns_.identity) return source;
   // Each output row covers consecutive source rows, no more than `widest` of them, so a row's
@@ -68,7 +86,7 @@ const std::uint32_t* FrameResampler::row_across(const Frame& frame, int source_r
   const std::size_t slot = static_cast<std::size_t>(source_row % rows_.widest);
   std::uint32_t* across = across_rows_.data() + slot * output_.width;
   if (across_row_of_[slot] == source_row) return across;
-  for (int x = 0; x < output_.width; ++x) {
+  for (int x = x0; x < x1; ++x) {
     const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
     across[x] = span.count == 1 ? source[span.first]
                                 : mix_span(source + span.first, span.count, &columns_.shares[span.shares_at]);
@@ -77,35 +95,41 @@ const std::uint32_t* FrameResampler::row_across(const Frame& frame, int source_r
   return across;
 }
 
-void FrameResampler::resample_rows(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels, int first_row,
-                                   int end_row) {
-  // The frame's rows changed since the last call: none kept from it may be used again.
+void FrameResampler::resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output,
+                              std::size_t pitch_pixels) {
+  assert((PixelRect{0, 0, output_.width, output_.height}).contains(area));
+  const PixelRect& inside = area;
+  if (inside.empty()) return;
+  // The frame's rows changed since the last call, and rows kept then hold other columns: none
+  // may be used again.
   std::fill(across_row_of_.begin(), across_row_of_.end(), -1);
-  const std::size_t row_bytes = static_cast<std::size_t>(output_.width) * sizeof(std::uint32_t);
-  for (int y = first_row; y < end_row; ++y) {
+  const int x0 = inside.x, x1 = inside.right();
+  const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+  for (int y = inside.y; y < inside.bottom(); ++y) {
     const AxisSpan& span = rows_.spans[static_cast<std::size_t>(y)];
-    std::uint32_t* out = output + static_cast<std::size_t>(y) * pitch_pixels;
+    std::uint32_t* out = area_output + static_cast<std::size_t>(y - inside.y) * pitch_pixels;
     if (span.count == 1) {
-      std::memcpy(out, row_across(frame, span.first), row_bytes);
+      std::memcpy(out, row_across(frame, span.first, x0, x1) + x0, row_bytes);
       continue;
     }
     const std::uint32_t* shares = &rows_.shares[span.shares_at];
     if (span.count == 2) {
-      const std::uint32_t* upper = row_across(frame, span.first);
-      const std::uint32_t* lower = row_across(frame, span.first + 1);
-      for (int x = 0; x < output_.width; ++x) out[x] = mix(upper[x], shares[0], lower[x], shares[1]);
+      const std::uint32_t* upper = row_across(frame, span.first, x0, x1);
+      const std::uint32_t* lower = row_across(frame, span.first + 1, x0, x1);
+      for (int x = x0; x < x1; ++x) out[x - x0] = mix(upper[x], shares[0], lower[x], shares[1]);
       continue;
     }
     // Reduced: more than two rows at once.
-    for (int i = 0; i < span.count; ++i) covered_[static_cast<std::size_t>(i)] = row_across(frame, span.first + i);
-    for (int x = 0; x < output_.width; ++x) {
+    for (int i = 0; i < span.count; ++i)
+      covered_[static_cast<std::size_t>(i)] = row_across(frame, span.first + i, x0, x1);
+    for (int x = x0; x < x1; ++x) {
       std::uint32_t red_blue = 0x800080, green = 0x008000;
       for (int i = 0; i < span.count; ++i) {
         const std::uint32_t c = covered_[static_cast<std::size_t>(i)][x];
         red_blue += (c & 0xFF00FF) * shares[i];
         green += (c & 0x00FF00) * shares[i];
       }
-      out[x] = ((red_blue >> 8) & 0xFF00FF) | ((green >> 8) & 0x00FF00);
+      out[x - x0] = ((red_blue >> 8) & 0xFF00FF) | ((green >> 8) & 0x00FF00);
     }
   }
 }

@@ -6,6 +6,7 @@
 // the pixels it covers are averaged. No SDL here: the window host gives it the rows to fill.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pc/frame.hpp"
@@ -34,10 +35,14 @@ class FrameResampler {
   // Fills output_size().height rows of output_size().width pixels, `pitch_pixels` apart, from a
   // frame of source_size(). Rows of a source that need no horizontal resizing are read in place.
   void resample(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels) {
-    resample_rows(frame, output, pitch_pixels, 0, output_.height);
+    resample(frame, {0, 0, output_.width, output_.height}, output, pitch_pixels);
   }
-  // The same for output rows [first_row, end_row) only; `output` is still where row 0 goes.
-  void resample_rows(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels, int first_row, int end_row);
+  // The same for `area` of the output only (which must lie inside it), written from `area_output`
+  // on: the place of the area's first pixel.
+  void resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output, std::size_t pitch_pixels);
+  // The output pixels that take any of their colour from `source_area` of the frame: what must
+  // be resized again when those source pixels change.
+  PixelRect output_area_for(const PixelRect& source_area) const;
 
   const std::vector<AxisSpan>& columns() const { return columns_.spans; }
   const std::vector<AxisSpan>& rows() const { return rows_.spans; }
@@ -49,8 +54,11 @@ class FrameResampler {
     int widest = 0;  // the most source pixels one output pixel covers
     bool identity = false;
     void build(int source_extent, int output_extent);
+    // The output pixels [first, end) whose spans meet source pixels [begin, end).
+    std::pair<int, int> covering(int source_begin, int source_end) const;
   };
-  const std::uint32_t* row_across(const Frame& frame, int source_row);
+  // The source row resized across, valid in output columns [x0, x1) (indexed from column 0).
+  const std::uint32_t* row_across(const Frame& frame, int source_row, int x0, int x1);
 
   PixelSize source_{};
   PixelSize output_{};

@@ -3,17 +3,9 @@
 // the emulated screen. The monitors of the time showed every mode on the same 4:3 tube, so
 // 640 x 350 and the 640 x 400 text screen are stretched to 4:3 as 640 x 480 is; the picture is
 // the largest 4:3 rectangle in the window, centred, with black bars around it.
+#include "pc/pixel_rect.hpp"
+
 namespace pc {
-
-struct PixelRect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-struct PixelSize {
-  int width = 0, height = 0;
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
 
 // The picture's place in an output of the given size (letterboxed or pillarboxed).
 PixelRect picture_rect(int output_width, int output_height);

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "pc/clock.hpp"
 #include "pc/frame.hpp"
@@ -20,15 +23,7 @@ namespace pc::sdl {
 struct WindowDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
-struct RendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct TextureDeleter {
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
 using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
-using RendererHandle = std::unique_ptr<SDL_Renderer, RendererDeleter>;
-using TextureHandle = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
 // SDL's video subsystem, started on first need. Only a real display counts: SDL's offscreen
 // and dummy drivers, which it falls back to quietly, do not.
@@ -49,33 +44,60 @@ class Video {
 // program (X11 only; does nothing elsewhere).
 void tolerate_wakeups_to_closed_windows();
 
-// The window and what it takes to show a frame in it.
+// The window's size as the window system has it now. SDL keeps its own idea, which is wrong
+// where no window manager carries out a change SDL asked for (full screen with none): the
+// picture is laid out for the real size. None where the system cannot be asked (not X11).
+std::optional<PixelSize> window_size_on_screen(SDL_Window* window);
+
+// Blocks until the window system has something for the window (true), or `timeout` passes
+// (false; none: no limit), in one poll of its connection. None where it cannot be asked so
+// (not X11): SDL's own wait is used.
+std::optional<bool> wait_on_window_system(SDL_Window* window, std::optional<std::chrono::milliseconds> timeout);
+
+// Large blocks the process frees go back to the system (glibc), so the peak memory does not
+// grow with every window size a surface is made for.
+void keep_large_blocks_returnable();
+
+// The window and what it takes to show a frame in it: the picture is drawn straight into the
+// window's own surface (the window system's shared framebuffer), only where the frame changed,
+// and only those rectangles are sent.
 class Window {
  public:
   explicit Window(const std::string& title);
   std::uint32_t id() const { return SDL_GetWindowID(window_.get()); }
 
-  void present(const Frame& frame);
-  // The picture's place in window coordinates (those of mouse events), for the last frame size.
-  PixelRect picture_in_window() const;
+  // Draws the rectangles of `frame` that changed (all of it after a change of frame or window
+  // size) and sends them to the window system.
+  void present(const Frame& frame, std::span<const PixelRect> changed);
+  // The window system lost what the window showed: send it again (the surface still has it).
+  void show_again();
+  // SDL says the window changed size: the surface is made anew and the real size asked.
+  void size_changed();
+  // The size the picture is laid out for is still the window's real size.
+  bool size_still_right() const;
+  // Nothing has been drawn into the window's present surface yet.
+  bool needs_drawing() const { return drawn_surface_ == nullptr; }
+  // The picture's place in window coordinates (those of mouse events).
+  PixelRect picture_in_window() const { return picture_rect(points_.width, points_.height); }
   void toggle_fullscreen();
   void set_host_cursor_hidden(bool hidden);
-  std::chrono::nanoseconds refresh_interval() const { return refresh_interval_; }
-  const char* renderer_name() const { return renderer_name_; }
+  SDL_Window* handle() const { return window_.get(); }
 
  private:
-  SDL_Texture* texture_for(PixelSize size);
+  void draw_all(SDL_Surface* surface, const Frame& frame, const PixelRect& picture);
+  // Resizes `area` of the picture (in its own pixels) from the frame into the surface.
+  void draw(SDL_Surface* surface, const Frame& frame, const PixelRect& picture, const PixelRect& area);
 
   WindowHandle window_;
-  RendererHandle renderer_;
-  // The one texture: the frame as resized on the processor, which the renderer enlarges by a
-  // whole multiple (or copies as it is) into the picture.
-  TextureHandle texture_;
-  PixelSize texture_size_;
+  PixelSize size_;    // the window's client area as the window system has it, in pixels
+  PixelSize points_;  // the same in the units of mouse events
   FrameResampler resampler_;
+  // What the surface was last drawn for: a change of either means drawing it all again.
+  SDL_Surface* drawn_surface_ = nullptr;
+  PixelSize drawn_size_;
+  std::vector<std::uint32_t> converted_;  // for a surface in another pixel format than the frame's
+  std::vector<SDL_Rect> sent_;
   bool cursor_hidden_ = false;
-  std::chrono::nanoseconds refresh_interval_;
-  const char* renderer_name_ = "";
 };
 
 class Host : public pc::Host {
@@ -95,33 +117,48 @@ class Host : public pc::Host {
   using Clock = std::chrono::steady_clock;
   Nanoseconds wall_ns() const;
 
-  // Takes every pending event; true if any of them was input for the program.
-  bool pump_events(Machine& m);
+  // Machine time has reached the point where the host must look at the wall clock: deliver
+  // what input is due, run the passes owed, or present and wait.
+  void keep_pace(Machine& m);
+  // Presents the screen if it changed, once the program has answered the input delivered.
+  void present_if_answered(Machine& m);
+  // Moves every event the window system has into the queue, stamped with the wall clock.
+  void take_events();
+  // Blocks until an event arrives or `timeout` passes (none: until an event), and queues it.
+  void wait_for_event(std::optional<std::chrono::nanoseconds> timeout);
+  // Delivers the queued events due by machine time; true if any of them was input.
+  bool deliver_due_events(Machine& m);
+  // The machine time at which the queue's front event may be delivered.
+  std::optional<Nanoseconds> next_event_due(const Machine& m) const;
   bool handle_event(const SDL_Event& e, Machine& m);
   void move_pointer(Machine& m, int window_x, int window_y);
   void update_host_cursor(const Machine& m);
-  // Presents when the screen changed, but no sooner than one display refresh after the last
-  // frame; gives the time until a frame held back that way is due.
-  std::optional<Clock::duration> present_if_changed(Machine& m);
   void end_if_closed();
 
   std::string title_;
   mutable std::optional<Video> video_;
   std::unique_ptr<Window> window_;
-  Frame frame_;
+  FrameTracker frame_;
   Clock::time_point wall_origin_ = Clock::now();
-  Clock::time_point last_pump_{};
-  Clock::time_point last_button_change_{};
-  // Longer than any polling program takes to look, shorter than any click a person makes.
-  static constexpr std::chrono::milliseconds button_change_hold{50};
-  Clock::time_point last_present_{};
-  struct ScreenState {
-    std::uint64_t video_generation = 0;
-    bool pointer_shown = false;
-    int pointer_x = 0, pointer_y = 0;
-    friend bool operator==(const ScreenState&, const ScreenState&) = default;
+
+  struct QueuedEvent {
+    SDL_Event event;
+    Nanoseconds wall_ns;  // when it reached the host
   };
-  std::optional<ScreenState> presented_;  // none: the window needs a frame whatever changed
+  std::deque<QueuedEvent> queue_;
+  // The machine time at which the host next looks at the wall clock: until then a polling
+  // call costs one comparison.
+  Nanoseconds next_look_ns_ = 0;
+  // No frame before the program has polled this long after the last input it was given.
+  Nanoseconds answered_at_ns_ = 0;
+  Clock::time_point last_present_{};
+  Nanoseconds last_button_change_ns_ = 0;
+  // Longer than any polling program takes to look, shorter than any click a person makes.
+  static constexpr Nanoseconds button_change_hold_ns = 50'000'000;
+  static constexpr Nanoseconds button_change_recheck_ns = 1'000'000;
+  // A program has answered the input it was given once it has made this many more service
+  // calls: it has read what changed and drawn what it draws for it.
+  static constexpr Nanoseconds answer_time_ns = 10 * service_call_cost_ns;
   bool pointer_inside_picture_ = false;
   // Where the host pointer last was in the window, and the screen size it was mapped to: after
   // a mode change the same place is mapped again, so the driver's position stays the host's.
@@ -130,6 +167,8 @@ class Host : public pc::Host {
   };
   std::optional<PointerPlace> pointer_place_;
   bool close_requested_ = false;
+  bool first_frame_shown_ = false;
+  bool catch_up_at_once_ = false;
 };
 
 }  // namespace pc::sdl

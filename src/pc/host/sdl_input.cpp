@@ -2,6 +2,9 @@
 // screen pixels and button changes for the mouse driver, and the window's own events.
 // Printable characters come only from text input (so keyboard layouts work) and control keys
 // only from key presses; SDL sends no text for a control key, so no key arrives twice.
+#include <algorithm>
+#include <thread>
+
 #include "pc/halt.hpp"
 #include "pc/host/sdl_host.hpp"
 #include "pc/host/text_input.hpp"
@@ -58,7 +61,12 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: close_requested_ = true; return true;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: presented_.reset(); return false;
+          // A change of size SDL did not notice (it took the size it asked for on entering full
+          // screen as done) still exposes the window: the real size is asked again.
+          if (!window_->size_still_right()) window_->size_changed();
+          window_->show_again();
+          return false;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: window_->size_changed(); return false;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Releases would go to another window; keys need nothing, as the BIOS queue holds
           // presses only and the system stops repeating a key when focus leaves.
@@ -100,23 +108,65 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
   }
 }
 
-bool Host::pump_events(Machine& m) {
-  // The programs read the buttons' state, not a count of presses: after a button change the
-  // next events wait until the program has read the state (or for a moment at most, for a
-  // program that does not read it), so that a click quicker than the polling (a press and
-  // its release in one batch of events) is never lost.
+void Host::take_events() {
+  SDL_PumpEvents();
+  const Nanoseconds now = wall_ns();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) queue_.push_back({e, now});
+}
+
+void Host::wait_for_event(std::optional<std::chrono::nanoseconds> timeout) {
+  std::optional<std::chrono::milliseconds> limit;
+  if (timeout) limit = std::chrono::ceil<std::chrono::milliseconds>(*timeout);
+  if (const std::optional<bool> ready = wait_on_window_system(window_->handle(), limit)) {
+    if (*ready) take_events();
+    return;
+  }
+  SDL_Event e;
+  const bool got = timeout ? SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count()))
+                           : SDL_WaitEvent(&e);
+  if (got) {
+    queue_.push_back({e, wall_ns()});
+    take_events();
+  } else if (!timeout) {
+    // An error must not turn into a busy loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // A wait that ran out has just looked at the window system and found nothing: no need to look again.
+}
+
+namespace {
+bool is_button_event(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP; }
+}  // namespace
+
+std::optional<Nanoseconds> Host::next_event_due(const Machine& m) const {
+  if (queue_.empty()) return std::nullopt;
+  const Nanoseconds at = std::max(queue_.front().wall_ns, m.clock.now_ns());
+  // A button change held back for the program to read the last: looked at again soon.
+  if (is_button_event(queue_.front().event) && m.mouse.button_change_unread())
+    return std::min(std::max(at, m.clock.now_ns() + button_change_recheck_ns), last_button_change_ns_ + button_change_hold_ns);
+  return at;
+}
+
+bool Host::deliver_due_events(Machine& m) {
   if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
     move_pointer(m, pointer_place_->window_x, pointer_place_->window_y);
-  if (m.mouse.button_change_unread() && Clock::now() - last_button_change_ < button_change_hold) return false;
+  // Each event reaches the machine at the machine time of its arrival. The programs read the
+  // buttons' state, not a count of presses: after a button change the next one waits until
+  // the program has read the state (or for a moment at most, for a program that does not read
+  // it), so that a click quicker than the polling (a press and its release in one batch of
+  // events) is never lost.
   bool input = false;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  const Nanoseconds now = m.clock.now_ns();
+  while (!queue_.empty() && queue_.front().wall_ns <= now) {
+    const SDL_Event& e = queue_.front().event;
+    const bool button = is_button_event(e);
+    if (button && m.mouse.button_change_unread() && now < last_button_change_ns_ + button_change_hold_ns) break;
     input = handle_event(e, m) || input;
-    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
-      last_button_change_ = Clock::now();
-      break;
-    }
+    if (button) last_button_change_ns_ = now;
+    queue_.pop_front();
   }
+  if (input) answered_at_ns_ = now + answer_time_ns;
   end_if_closed();
   return input;
 }

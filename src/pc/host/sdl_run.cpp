@@ -1,9 +1,11 @@
 // The window host's side of running a program: pacing machine time against the wall clock,
-// presenting frames when the screen changed, and blocking without using the processor while
-// the program waits for input.
+// presenting the screen once the program has answered its input, and blocking without using
+// the processor while the machine is ahead or the program waits for input.
+#include <algorithm>
 #include <thread>
 
 #include "pc/halt.hpp"
+#include "pc/host/benchmark_switches.hpp"
 #include "pc/host/pacing.hpp"
 #include "pc/host/run.hpp"
 #include "pc/host/sdl_host.hpp"
@@ -12,10 +14,10 @@
 namespace pc::sdl {
 
 namespace {
-// Events are taken at least this often while a program polls, even when it is not ahead.
-constexpr auto pump_interval = std::chrono::milliseconds(1);
 // Waiting for input with no window: nothing can come, as on a PC with no keyboard attached.
 constexpr auto windowless_wait = std::chrono::milliseconds(50);
+// A host too slow to catch up with the wall clock still shows a frame this often.
+constexpr auto longest_without_frame = std::chrono::milliseconds(50);
 }  // namespace
 
 Host::Host(std::string title) : title_(std::move(title)) {}
@@ -33,10 +35,13 @@ bool Host::has_display() const {
 void Host::open_window() {
   if (window_ || !has_display()) return;
   window_ = std::make_unique<Window>(title_);
-  presented_.reset();
+  frame_.redraw_all();
   pointer_inside_picture_ = false;
   pointer_place_.reset();
   close_requested_ = false;
+  // The time the window took to open is not owed to the program.
+  next_look_ns_ = 0;
+  catch_up_at_once_ = true;
 }
 
 void Host::close_window() {
@@ -44,42 +49,64 @@ void Host::close_window() {
   // Events of the window that is gone must not reach the next one.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  queue_.clear();
 }
 
 Nanoseconds Host::wall_ns() const {
   return static_cast<Nanoseconds>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - wall_origin_).count());
 }
 
-std::optional<Host::Clock::duration> Host::present_if_changed(Machine& m) {
-  if (!window_) return std::nullopt;
+void Host::present_if_answered(Machine& m) {
+  if (!window_ || m.clock.now_ns() < answered_at_ns_) return;
   update_host_cursor(m);
-  const bool shown = m.mouse.pointer_shown();
-  const ScreenState state{m.video.generation(), shown, shown ? m.mouse.x() : 0, shown ? m.mouse.y() : 0};
-  if (presented_ && *presented_ == state) return std::nullopt;
-  const auto now = Clock::now();
-  if (presented_ && now - last_present_ < window_->refresh_interval())
-    return window_->refresh_interval() - (now - last_present_);
-  render_frame(m, frame_, PointerOverlay::with_pointer);
-  window_->present(frame_);
-  last_present_ = now;
-  presented_ = state;
-#if defined(FIRST_FRAME_EXIT)
-  throw Halt{0};
-#endif
-  return std::nullopt;
+  const std::vector<PixelRect>& changed = frame_.update(m);
+  if (changed.empty() && !window_->needs_drawing()) return;
+  window_->present(frame_.frame(), changed);
+  last_present_ = Clock::now();
+  if (!first_frame_shown_) {
+    first_frame_shown_ = true;
+    end_if_measuring_first_frame();
+  }
 }
 
 void Host::on_poll(Machine& m) {
-  const auto now = Clock::now();
+  // Most polling calls end here, with no clock read and no call into SDL.
+  if (m.clock.now_ns() < next_look_ns_) return;
+  keep_pace(m);
+}
+
+void Host::keep_pace(Machine& m) {
+  deliver_due_events(m);
+  if (catch_up_at_once_) {
+    m.clock.advance_to(wall_ns());
+    catch_up_at_once_ = false;
+  }
   const PacingStep step = pacing_step(m.clock.now_ns(), wall_ns());
   m.clock.advance_to(step.machine_now_ns);
-  if (step.sleep_ns == 0 && now - last_pump_ < pump_interval) return;
-  if (window_) {
-    last_pump_ = now;
-    pump_events(m);
-    present_if_changed(m);
+  const Nanoseconds now = m.clock.now_ns();
+  if (!step.caught_up) {
+    // Behind: run the owed passes, with the input that came meanwhile delivered at its time.
+    take_events();
+    if (Clock::now() - last_present_ > longest_without_frame) present_if_answered(m);
+    next_look_ns_ = std::min(wall_ns(), next_event_due(m).value_or(~Nanoseconds{0}));
+    return;
   }
-  if (step.sleep_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(step.sleep_ns));
+  if (now < answered_at_ns_) {
+    // Caught up, but the program has not answered its last input yet: no frame before it has.
+    next_look_ns_ = answered_at_ns_;
+    return;
+  }
+  present_if_answered(m);
+  // Wait for input, or as long as the machine may idle; a button change held back for the
+  // program to read is looked at again sooner.
+  std::chrono::nanoseconds timeout{window_ ? idle_wait_ns : 0};
+  if (const auto due = next_event_due(m); due && *due > now) timeout = std::min(timeout, std::chrono::nanoseconds(*due - now));
+  if (window_) {
+    wait_for_event(timeout);
+  } else {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(idle_wait_ns));
+  }
+  next_look_ns_ = std::min(wall_ns(), next_event_due(m).value_or(~Nanoseconds{0}));
 }
 
 void Host::wait_for_input(Machine& m) {
@@ -87,26 +114,20 @@ void Host::wait_for_input(Machine& m) {
     std::this_thread::sleep_for(windowless_wait);
     return;
   }
-  bool input = pump_events(m);
-  // A frame held back for the display's refresh is waited for, never left unshown.
-  while (!input) {
-    const auto held_back = present_if_changed(m);
-    SDL_Event e;
-    const bool got = held_back ? SDL_WaitEventTimeout(
-                                     &e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*held_back).count()))
-                               : SDL_WaitEvent(&e);
-    if (!got) {
-      // A timeout lets the held-back frame be shown; an error must not turn into a busy loop.
-      if (!held_back) std::this_thread::sleep_for(windowless_wait);
-      continue;
-    }
-    input = handle_event(e, m);
-    input = pump_events(m) || input;
-    if (!input) present_if_changed(m);  // a resize or an exposure: redraw, then wait again
-  }
-  present_if_changed(m);
   // Time spent waiting is not owed back as a burst of fast polls.
   m.clock.advance_to(wall_ns());
+  bool input = deliver_due_events(m);
+  while (!input) {
+    // The program waits: it has answered all it was given.
+    answered_at_ns_ = 0;
+    present_if_answered(m);
+    std::optional<std::chrono::nanoseconds> timeout;
+    if (const auto due = next_event_due(m)) timeout = std::chrono::nanoseconds(*due > m.clock.now_ns() ? *due - m.clock.now_ns() : 0);
+    wait_for_event(timeout);
+    m.clock.advance_to(wall_ns());
+    input = deliver_due_events(m);
+  }
+  next_look_ns_ = m.clock.now_ns();
 }
 
 }  // namespace pc::sdl

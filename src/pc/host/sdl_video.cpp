@@ -20,10 +20,9 @@ void set_default_hints() {
   const auto by_default = [](const char* name, const char* value) {
     SDL_SetHintWithPriority(name, value, SDL_HINT_DEFAULT);
   };
-  // A 640 x 480 picture of 16 colours scales cheaply on the CPU; the software renderer with
-  // the window system's own framebuffer starts about twice as fast and uses a sixth of the
-  // memory of an OpenGL context (bench/README.md has the figures).
-  by_default(SDL_HINT_RENDER_DRIVER, "software");
+  // The window's surface is the window system's own framebuffer (shared memory under X11);
+  // SDL must not put an OpenGL context behind it, which costs its driver's start-up and memory
+  // in every run just to show one small picture (bench/README.md has the figures).
   by_default(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A viewer may wait for a key for hours: let the screen saver come.
   by_default(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -36,6 +35,7 @@ void set_default_hints() {
 
 Video::Video() {
   set_default_hints();
+  keep_large_blocks_returnable();
   // A named display that refuses the first connection (a server busy starting up, or under a
   // heavy load) gets a few more tries before the machine counts as having none.
   const bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;

@@ -41,9 +41,10 @@ void pc_web_sleep(int timeout_ms, int wake_on_frame);
 // Whether the page has a frame it has not drawn yet.
 int pc_web_frame_pending();
 // Hands the page a frame: width x height RGBA pixels, to be drawn scaled into the picture
-// rectangle at the next animation frame. Only the area given has changed since the frame
-// before (all of it after the canvas changed); the rest of the pixels may be stale.
-void pc_web_present(const std::uint32_t* rgba, int width, int height, int area_x, int area_y, int area_width,
-                    int area_height, int picture_x, int picture_y, int picture_width, int picture_height);
+// rectangle at the next animation frame. Only the `count` areas given (x, y, width, height
+// each) are current and changed since the frame before; `whole` when they are all of it, after
+// the canvas or the frame's size changed, so the bars around it are drawn again too.
+void pc_web_present(const std::uint32_t* rgba, int width, int height, const int* areas, int count, int whole,
+                    int picture_x, int picture_y, int picture_width, int picture_height);
 void pc_web_set_cursor_hidden(int hidden);
 }

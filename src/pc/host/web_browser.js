@@ -29,10 +29,13 @@ mergeInto(LibraryManager.library, {
   pc_web_frame_pending: function () {
     return Module.page.framePending() ? 1 : 0;
   },
-  pc_web_present: function (pixels, width, height, areaX, areaY, areaWidth, areaHeight, x, y, pictureWidth,
-    pictureHeight) {
-    Module.page.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height,
-      { x: areaX, y: areaY, width: areaWidth, height: areaHeight },
+  pc_web_present: function (pixels, width, height, areas, count, whole, x, y, pictureWidth, pictureHeight) {
+    const list = [];
+    for (let i = 0; i < count; i += 1) {
+      const at = (areas >> 2) + i * 4;
+      list.push({ x: HEAP32[at], y: HEAP32[at + 1], width: HEAP32[at + 2], height: HEAP32[at + 3] });
+    }
+    Module.page.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, list, whole !== 0,
       { x, y, width: pictureWidth, height: pictureHeight });
   },
   pc_web_set_cursor_hidden: function (hidden) {

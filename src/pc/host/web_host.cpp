@@ -1,8 +1,6 @@
 // The web host's presentation: the frame resized on the processor exactly as the window host
-// does it (whole multiples repeated, other axes resized by area), handed to the page, which
-// draws the latest one at the next animation frame.
-#include <algorithm>
-#include <utility>
+// does it (whole multiples repeated, other axes resized by area), only where it changed,
+// handed to the page, which draws it at the next animation frame.
 
 #include "pc/host/web_browser.hpp"
 #include "pc/host/web_host.hpp"
@@ -51,38 +49,6 @@ void Host::update_host_cursor(const Machine& m) {
   }
 }
 
-// The part of the resized picture that differs from the one presented last: the frame's
-// changed pixels, found by comparing it with the last frame, widened to every output pixel
-// that takes colour from them. Empty when nothing changed.
-PixelRect Host::changed_area() const {
-  int top = frame_.height, bottom = -1, left = frame_.width, right = -1;
-  for (int y = 0; y < frame_.height; ++y) {
-    const std::uint32_t* now = frame_.pixels.data() + static_cast<std::size_t>(y) * frame_.width;
-    const std::uint32_t* before = last_frame_.pixels.data() + static_cast<std::size_t>(y) * frame_.width;
-    int x0 = 0;
-    while (x0 < frame_.width && now[x0] == before[x0]) ++x0;
-    if (x0 == frame_.width) continue;
-    int x1 = frame_.width - 1;
-    while (now[x1] == before[x1]) --x1;
-    top = std::min(top, y);
-    bottom = y;
-    left = std::min(left, x0);
-    right = std::max(right, x1);
-  }
-  if (bottom < 0) return {};
-  // The output pixels whose spans of source pixels meet [first, last].
-  const auto covering = [](const std::vector<AxisSpan>& spans, int first, int last) {
-    int begin = 0;
-    while (spans[static_cast<std::size_t>(begin)].first + spans[static_cast<std::size_t>(begin)].count <= first) ++begin;
-    int end = begin;
-    while (end < static_cast<int>(spans.size()) && spans[static_cast<std::size_t>(end)].first <= last) ++end;
-    return std::pair{begin, end};
-  };
-  const auto [x0, x1] = covering(resampler_.columns(), left, right);
-  const auto [y0, y1] = covering(resampler_.rows(), top, bottom);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 bool Host::present_if_changed(Machine& m) {
   if (!open_) return false;
   update_host_cursor(m);
@@ -91,27 +57,40 @@ bool Host::present_if_changed(Machine& m) {
   const ScreenState state{m.video.generation(), shown, shown ? m.mouse.x() : 0, shown ? m.mouse.y() : 0, canvas};
   if (presented_ && *presented_ == state) return false;
   if (pc_web_frame_pending()) return true;
-  std::swap(frame_, last_frame_);
-  render_frame(m, frame_, PointerOverlay::with_pointer);
-  const PixelRect picture = picture_rect(canvas.width, canvas.height);
-  const PixelSize resized = resampled_size(frame_.width, frame_.height, picture);
-  // The page keeps the picture it was given; after a change of size or of what it was given,
-  // it is given all of it again, otherwise only what changed.
-  const bool whole = !presented_ || presented_->canvas != canvas || last_frame_.width != frame_.width ||
-                     last_frame_.height != frame_.height || resampler_.output_size() != resized;
-  resampler_.prepare({frame_.width, frame_.height}, resized);
-  const PixelRect area = whole ? PixelRect{0, 0, resized.width, resized.height} : changed_area();
+  // The page keeps the picture it was given; after a change of canvas it is given all of it
+  // again, otherwise only the parts the changed rectangles reach once resized.
+  if (!presented_ || presented_->canvas != canvas) frame_.redraw_all();
   presented_ = state;
-  if (area.width == 0) return false;
+  const std::vector<PixelRect>& changed = frame_.update(m);
+  const Frame& frame = frame_.frame();
+  const PixelRect picture = picture_rect(canvas.width, canvas.height);
+  if (changed.empty() || picture.empty() || frame.width <= 0 || frame.height <= 0) return false;
+  const PixelSize resized = resampled_size(frame.width, frame.height, picture);
+  const bool whole = resampler_.source_size() != PixelSize{frame.width, frame.height} ||
+                     resampler_.output_size() != resized ||
+                     (changed.size() == 1 && changed.front() == PixelRect{0, 0, frame.width, frame.height});
+  resampler_.prepare({frame.width, frame.height}, resized);
   picture_.resize(static_cast<std::size_t>(resized.width) * resized.height);
-  resampler_.resample_rows(frame_, picture_.data(), static_cast<std::size_t>(resized.width), area.y,
-                          area.y + area.height);
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    std::uint32_t* row = picture_.data() + static_cast<std::size_t>(y) * resized.width;
-    for (int x = area.x; x < area.x + area.width; ++x) row[x] = canvas_pixel(row[x]);
+  areas_.clear();
+  const auto send = [&](const PixelRect& area) {
+    const auto pitch = static_cast<std::size_t>(resized.width);
+    std::uint32_t* first = picture_.data() + static_cast<std::size_t>(area.y) * pitch + area.x;
+    resampler_.resample(frame, area, first, pitch);
+    for (int y = 0; y < area.height; ++y)
+      for (std::uint32_t* p = first + y * pitch; p < first + y * pitch + area.width; ++p) *p = canvas_pixel(*p);
+    areas_.insert(areas_.end(), {area.x, area.y, area.width, area.height});
+  };
+  if (whole) {
+    send({0, 0, resized.width, resized.height});
+  } else {
+    for (const PixelRect& r : changed) {
+      const PixelRect area = resampler_.output_area_for(r);
+      if (!area.empty()) send(area);
+    }
   }
-  pc_web_present(picture_.data(), resized.width, resized.height, area.x, area.y, area.width, area.height, picture.x,
-                 picture.y, picture.width, picture.height);
+  if (areas_.empty()) return false;
+  pc_web_present(picture_.data(), resized.width, resized.height, areas_.data(), static_cast<int>(areas_.size() / 4),
+                 whole ? 1 : 0, picture.x, picture.y, picture.width, picture.height);
   return false;
 }
 

@@ -36,7 +36,6 @@ class Host : public pc::Host {
   // Presents when the screen changed, unless the page has not drawn the last frame yet (at
   // most one frame per animation frame); true when a frame is held back that way.
   bool present_if_changed(Machine& m);
-  PixelRect changed_area() const;
   // Sleeps in the browser, so that the page's events and drawing go on meanwhile.
   void yield_ms(int ms);
 
@@ -48,10 +47,11 @@ class Host : public pc::Host {
   double last_button_change_ms_ = 0;
   // Longer than any polling program takes to look, shorter than any click a person makes.
   static constexpr double button_change_hold_ms = 50;
-  Frame frame_;
-  Frame last_frame_;  // the frame presented before frame_
+  FrameTracker frame_;
   FrameResampler resampler_;
-  std::vector<std::uint32_t> picture_;  // the resized frame, as the canvas takes its bytes
+  // The resized frame, as the canvas takes its bytes: only the areas last sent are current.
+  std::vector<std::uint32_t> picture_;
+  std::vector<int> areas_;  // x, y, width, height of each area sent, in picture_'s pixels
   struct ScreenState {
     std::uint64_t video_generation = 0;
     bool pointer_shown = false;
