@@ -64,12 +64,13 @@ void Host::on_poll(Machine& m) {
     yield_ms(sleep_ms);
     return;
   }
-  // What the burst drew is shown before the pause, not a pause later.
+  // What the burst drew is shown before the pause, not a pause later; the input the pause
+  // brings is shown once the program has answered it, at the next pause or wait, so that a
+  // frame never shows the pointer moved on and the program's answer not yet drawn.
   const bool held_back = present_if_changed(m);
   pc_web_sleep(sleep_ms, held_back ? 1 : 0);
   last_yield_ms_ = emscripten_get_now();
   pump_events(m);
-  present_if_changed(m);
 }
 
 void Host::wait_for_input(Machine& m) {
@@ -85,7 +86,6 @@ void Host::wait_for_input(Machine& m) {
     last_yield_ms_ = emscripten_get_now();
     input = pump_events(m);
   }
-  present_if_changed(m);
   // Time spent waiting is not owed back as a burst of fast polls.
   m.clock.advance_to(wall_ns());
 }
