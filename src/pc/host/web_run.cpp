@@ -53,12 +53,10 @@ void Host::on_poll(Machine& m) {
   if (m.clock.now_ns() + lag_allowed < wall) m.clock.advance_to(wall - lag_allowed);
   const double lead_ms = m.clock.now_ns() > wall ? static_cast<double>(m.clock.now_ns() - wall) / ns_per_ms : 0.0;
   const bool ahead = lead_ms > machine_lead_allowed_ms;
-  if (!ahead && now_ms - last_yield_ms_ < yield_interval_ms) {
-    // Events left queued at the last look (after a button change, until the program has read
-    // the buttons) are taken as soon as they may be, not after the next pause.
-    if (open_) pump_events(m);
-    return;
-  }
+  // Events left queued at the last look (after a button change, until the program has read
+  // the buttons) are taken as soon as they may be, and answered before any pause.
+  if (open_ && pump_events(m)) return;
+  if (!ahead && now_ms - last_yield_ms_ < yield_interval_ms) return;
   const int sleep_ms = ahead ? static_cast<int>(std::ceil(lead_ms)) : 0;
   if (!open_) {
     yield_ms(sleep_ms);
