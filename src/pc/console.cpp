@@ -7,10 +7,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_signals.hpp"
+#include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {
@@ -20,6 +23,16 @@ namespace {
 // The typed line that a word read has not used up yet (the console's own input buffer).
 std::string pending_line;
 std::size_t pending_at = 0;
+
+// The scan code of a key without a character, which getch gives on the call after the one
+// that gave its code 0 (or E0h). It is kept only for a getch that follows at once: after any
+// other service call it belongs to nothing, and would otherwise surface much later as a key
+// nobody pressed (a notice dismissed by itself, a stray character in a name).
+struct HeldScanCode {
+  std::uint8_t scan_code;
+  std::uint64_t at_service_call;
+};
+std::optional<HeldScanCode> held_scan_code;
 
 bool in_window() { return machine_installed() && machine().window_open(); }
 
@@ -31,7 +44,9 @@ std::string window_read_line() {
   std::string line;
   for (;;) {
     const std::uint16_t key = m.wait_key();
-    const auto c = static_cast<unsigned char>(key & 0xFF);
+    // Keys without a character (arrows, function keys) are no part of a typed line.
+    if (is_extended_key(key)) continue;
+    const std::uint8_t c = character_code(key);
     if (c == '\r') {
       window_write("\r\n");
       line.push_back('\n');
@@ -44,7 +59,8 @@ std::string window_read_line() {
       }
       continue;
     }
-    // Tab separates words as a blank does (shown as one); other control keys do nothing.
+    // Tab separates words as a blank does (shown as one); other control keys do nothing. The
+    // codes above 7Fh are code page 437's letters and signs, shown with their glyphs.
     if (c != '\t' && (c < 0x20 || c == 0x7F)) continue;
     line.push_back(static_cast<char>(c));
     window_write(c == '\t' ? std::string_view(" ") : std::string_view(reinterpret_cast<const char*>(&c), 1));
@@ -149,13 +165,19 @@ bool dos_read_word(std::string& word) {
 }
 
 int dos_getch() {
-  if (in_window()) return machine().wait_key() & 0xFF;
-  return terminal_getch();
+  if (!in_window()) return terminal_getch();
+  Machine& m = machine();
+  const std::optional<HeldScanCode> held = std::exchange(held_scan_code, std::nullopt);
+  if (held && held->at_service_call == m.clock.service_calls()) return held->scan_code;
+  const std::uint16_t key = m.wait_key();
+  if (is_extended_key(key)) held_scan_code = HeldScanCode{scan_code(key), m.clock.service_calls()};
+  return character_code(key);
 }
 
 void dos_discard_line() {
   pending_line.clear();
   pending_at = 0;
+  held_scan_code.reset();
 }
 
 }  // namespace pc

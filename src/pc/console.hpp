@@ -15,10 +15,12 @@ void dos_puts(std::string_view text);  // no line end added
 // for the next read. Returns false at end of input (a terminal's end of file).
 bool dos_read_word(std::string& word);
 
-// Next key, without echo. At the terminal's end of input it returns 0, as any key would do.
+// Next key, without echo: its character code. A key without a character gives 0 (or E0h for
+// a grey key), and its scan code on a getch that follows at once. At the terminal's end of
+// input it returns 0, as any key would do.
 int dos_getch();
 
-// Forget a partly consumed typed line (a new machine, or a test).
+// Forget a partly consumed typed line and a held scan code (a new machine, or a test).
 void dos_discard_line();
 
 }  // namespace pc

@@ -1,5 +1,7 @@
 #include "pc/keyboard.hpp"
 
+#include <iterator>
+
 #include "pc/machine.hpp"
 
 namespace pc {
@@ -42,6 +44,61 @@ constexpr std::uint8_t scan_code_for(unsigned char c) {
 
 std::uint16_t key_word_for_char(unsigned char c) {
   return static_cast<std::uint16_t>((scan_code_for(c) << 8) | c);
+}
+
+namespace {
+
+// The PC's scan codes of the keys without a character, alone and with each shift key.
+struct ExtendedScanCodes {
+  std::uint8_t alone, shift, ctrl, alt;
+};
+constexpr ExtendedScanCodes extended_scan_codes[] = {
+    // alone  shift  ctrl   alt
+    {0x3B, 0x54, 0x5E, 0x68},  // F1
+    {0x3C, 0x55, 0x5F, 0x69},  // F2
+    {0x3D, 0x56, 0x60, 0x6A},  // F3
+    {0x3E, 0x57, 0x61, 0x6B},  // F4
+    {0x3F, 0x58, 0x62, 0x6C},  // F5
+    {0x40, 0x59, 0x63, 0x6D},  // F6
+    {0x41, 0x5A, 0x64, 0x6E},  // F7
+    {0x42, 0x5B, 0x65, 0x6F},  // F8
+    {0x43, 0x5C, 0x66, 0x70},  // F9
+    {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},  // F11
+    {0x86, 0x88, 0x8A, 0x8C},  // F12
+    {0x52, 0x52, 0x92, 0xA2},  // Insert
+    {0x53, 0x53, 0x93, 0xA3},  // Delete
+    {0x47, 0x47, 0x77, 0x97},  // Home
+    {0x4F, 0x4F, 0x75, 0x9F},  // End
+    {0x49, 0x49, 0x84, 0x99},  // Page Up
+    {0x51, 0x51, 0x76, 0xA1},  // Page Down
+    {0x48, 0x48, 0x8D, 0x98},  // Up
+    {0x50, 0x50, 0x91, 0xA0},  // Down
+    {0x4B, 0x4B, 0x73, 0x9B},  // Left
+    {0x4D, 0x4D, 0x74, 0x9D},  // Right
+};
+static_assert(std::size(extended_scan_codes) == static_cast<std::size_t>(ExtendedKey::right) + 1);
+
+constexpr std::uint8_t grey_key_code = 0xE0;
+
+}  // namespace
+
+std::optional<std::uint16_t> key_word_for(ExtendedKey key, KeyBlock block, KeyShift shift) {
+  const ExtendedScanCodes& codes = extended_scan_codes[static_cast<std::size_t>(key)];
+  const bool navigation = key >= ExtendedKey::insert;
+  std::uint8_t scan = codes.alone;
+  switch (shift) {
+    case KeyShift::none: break;
+    case KeyShift::shift: scan = codes.shift; break;
+    case KeyShift::ctrl: scan = codes.ctrl; break;
+    case KeyShift::alt:
+      if (navigation && block == KeyBlock::keypad) return std::nullopt;
+      scan = codes.alt;
+      break;
+  }
+  // With Alt even a grey key comes with code 0.
+  const bool grey = navigation && block == KeyBlock::grey && shift != KeyShift::alt;
+  return static_cast<std::uint16_t>((scan << 8) | (grey ? grey_key_code : 0));
 }
 
 }  // namespace pc

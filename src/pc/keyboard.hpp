@@ -36,6 +36,30 @@ class BiosKeyboard {
 // 0 where there is none).
 std::uint16_t key_word_for_char(unsigned char c);
 
+// Keys that have no character. The BIOS queues them with character code 0, or E0h for the
+// grey keys of the separate block (so a program can tell them from the keypad's), and the
+// key's scan code, which also tells Shift, Ctrl and Alt apart where the PC did.
+enum class ExtendedKey : std::uint8_t {
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  insert, delete_key, home, end, page_up, page_down, up, down, left, right,
+};
+// Where a navigation key is: the grey block, or the keypad with NumLock off. The function
+// keys are in neither; for them the block does not matter.
+enum class KeyBlock : bool { grey, keypad };
+// The shift key held with it (Alt before Ctrl before Shift when several are, as the BIOS
+// looks at them).
+enum class KeyShift : std::uint8_t { none, shift, ctrl, alt };
+
+// None where the PC queues nothing (Alt with a keypad key composes a character instead).
+std::optional<std::uint16_t> key_word_for(ExtendedKey key, KeyBlock block = KeyBlock::grey, KeyShift shift = KeyShift::none);
+
+// The scan code of a key word, and whether the word is a key without a character: code 0, or
+// E0h with a scan code (a typed α is E0h with scan code 0).
+inline std::uint8_t scan_code(std::uint16_t key_word) { return static_cast<std::uint8_t>(key_word >> 8); }
+inline bool is_extended_key(std::uint16_t key_word) {
+  return character_code(key_word) == 0 || (character_code(key_word) == 0xE0 && scan_code(key_word) != 0);
+}
+
 }  // namespace pc
 
 // BIOS keyboard service: command 1 peeks (0 when no key is waiting), command 0 takes the next

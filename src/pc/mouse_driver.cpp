@@ -28,23 +28,27 @@ void MouseDriver::host_move_to(int x, int y) {
   note_change(before);
 }
 
-void MouseDriver::host_button(MouseButton button, bool down) {
-  const auto index = static_cast<std::size_t>(button);
-  const std::uint16_t bit = button_bit(index);
-  if (((state_.buttons & bit) != 0) == down) return;  // no change, nothing to count
-  state_.buttons = static_cast<std::uint16_t>(down ? state_.buttons | bit : state_.buttons & ~bit);
+void MouseDriver::host_buttons(std::uint16_t down) {
+  down &= static_cast<std::uint16_t>(button_bit(0) | button_bit(1) | button_bit(2));
+  const auto changed = static_cast<std::uint16_t>(state_.buttons ^ down);
+  if (changed == 0) return;  // nothing to count
+  state_.buttons = down;
   button_change_unread_ = true;
-  ButtonRecord& record = down ? state_.presses[index] : state_.releases[index];
-  if (record.count < std::numeric_limits<std::uint16_t>::max()) ++record.count;
-  record.x = state_.x;
-  record.y = state_.y;
+  for (std::size_t index = 0; index < state_.presses.size(); ++index) {
+    if ((changed & button_bit(index)) == 0) continue;
+    ButtonRecord& record = (down & button_bit(index)) != 0 ? state_.presses[index] : state_.releases[index];
+    if (record.count < std::numeric_limits<std::uint16_t>::max()) ++record.count;
+    record.x = state_.x;
+    record.y = state_.y;
+  }
 }
 
-void MouseDriver::host_release_all() {
-  host_button(MouseButton::left, false);
-  host_button(MouseButton::right, false);
-  host_button(MouseButton::middle, false);
+void MouseDriver::host_button(MouseButton button, bool down) {
+  const std::uint16_t bit = button_bit(static_cast<std::size_t>(button));
+  host_buttons(static_cast<std::uint16_t>(down ? state_.buttons | bit : state_.buttons & ~bit));
 }
+
+void MouseDriver::host_release_all() { host_buttons(0); }
 
 void MouseDriver::follow_mouse() {
   state_.x = static_cast<std::int16_t>(std::clamp<int>(state_.mouse_x, state_.x_range.min, state_.x_range.max));

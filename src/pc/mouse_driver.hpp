@@ -23,8 +23,11 @@ class MouseDriver {
   explicit MouseDriver(const VideoMemory& video) : video_(video) {}
 
   // Events from the host: the host pointer in screen pixels of the current mode (the pixels
-  // render_frame gives), a button going down or up, every button up (focus lost).
+  // render_frame gives); the buttons down now, as one change of the state word (bit 0 left,
+  // bit 1 right, bit 2 middle), each button that changed counted; one button going down or
+  // up; every button up (focus lost).
   void host_move_to(int x, int y);
+  void host_buttons(std::uint16_t down);
   void host_button(MouseButton button, bool down);
   void host_release_all();
   // Without a mouse there is no driver to answer: every service leaves the reply as the

@@ -6,6 +6,7 @@
 #include "base/exit_status.hpp"
 #include "graphics/clip_file.hpp"
 #include "graphics/graphics.hpp"
+#include "pc/code_page_437.hpp"
 #include "pc/console.hpp"
 #include "pc/halt.hpp"
 #include "pixnab/pixnab.hpp"
@@ -37,8 +38,9 @@ void readfn(std::uint32_t size, std::span<const std::uint8_t> bitmap) {
   filename += ".rvx";  // whatever the word already ends with
 
   // The writer writes beside the target and renames only when every byte is out, so a
-  // failed save leaves no partial file and any existing clip untouched.
-  const base::Expected<void> written = clip::write_clip_file(filename, size, bitmap);
+  // failed save leaves no partial file and any existing clip untouched. The word is in the
+  // PC's code page, as typed and shown; the host names its files in UTF-8.
+  const base::Expected<void> written = clip::write_clip_file(pc::utf8_from_code_page_437(filename), size, bitmap);
   if (written.ok()) {
     pc::dos_printf("\n\nFile Information\n\n");
     pc::dos_printf("File Name : %s\n", filename.c_str());

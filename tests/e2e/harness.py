@@ -580,13 +580,26 @@ class App:
         self.window()
         self.xdotool("click", button)
 
+    def in_one_batch(self, *xdotool_args):
+        """Input sent while the program is stopped, so that its window host takes it as one
+        batch of events, as it does a mouse's packet of several buttons."""
+        self.window()
+        os.kill(self.process.pid, signal.SIGSTOP)
+        try:
+            self.xdotool(*xdotool_args)
+            time.sleep(0.1)  # for the server to queue all of it to the stopped client
+        finally:
+            os.kill(self.process.pid, signal.SIGCONT)
+
     def key(self, *keysyms):
         self.window()
         self.xdotool("key", *keysyms)
 
     def type(self, text):
         self.window()
-        self.xdotool("type", "--delay", 1, text)
+        # For a character its keyboard map lacks, xdotool maps a spare key just before pressing
+        # it; with no pause the client may look the key up in the old map and lose it.
+        self.xdotool("type", "--delay", 1 if text.isascii() else 30, text)
 
     def geometry(self):
         out = self.xdotool("getwindowgeometry", self.window())

@@ -88,10 +88,13 @@ class TextFont:
         if len(rows) != 256:
             raise E2EError(f"{path}: {len(rows)} glyphs, not 256")
         self.glyphs = [bytes(int(v, 16) for v in row.rstrip(",").split(",")) for row in rows]
-        # Printable ASCII is all the programs print; a blank cell reads as a space.
+        # Printable ASCII first, a blank cell reading as a space; then the rest of code page
+        # 437 as Unicode characters, where no ASCII glyph looks the same (the no-break space).
         self.by_bits = {}
         for code in range(0x7E, 0x1F, -1):
             self.by_bits[self.glyphs[code]] = chr(code)
+        for code in range(0x80, 0x100):
+            self.by_bits.setdefault(self.glyphs[code], bytes([code]).decode("cp437"))
 
     def read_cell(self, bits):
         """The character of a cell's 16 rows of bits; '?' where no glyph matches. The cursor is

@@ -131,6 +131,28 @@ def test_button_released_outside_the_window(session):
     close_and_expect_clean_end(app)
 
 
+def button_states(app, start):
+    return [int(line.rsplit(" ", 1)[1]) for line in app.stdout_lines[start:] if line.startswith("at ")]
+
+
+def test_buttons_changed_together_are_one_change(session):
+    # Events taken in one batch: both buttons change the state word at once, whichever the
+    # host lists first, and a quick click is still seen down, then up.
+    app = start(session)
+    move_and_expect(app, 400, 400, screen_point(picture_in(1280, 960), 400, 400))
+    for events, states in [(("mousedown", 3, "mousedown", 1), [3]),
+                           (("mouseup", 1, "mouseup", 3), [0]),
+                           (("click", 1), [1, 0]),
+                           (("mousedown", 1, "mousedown", 3, "mouseup", 1), [3, 2]),
+                           (("mouseup", 3), [0])]:
+        mark = app.line_count()
+        app.in_one_batch(*events)
+        wait_until(lambda: button_states(app, mark)[-1:] == states[-1:], what=f"buttons {states[-1]} after {events}")
+        time.sleep(0.1)  # for any later change to show
+        check(button_states(app, mark) == states, f"after {events} the probe saw {button_states(app, mark)}")
+    close_and_expect_clean_end(app)
+
+
 def test_focus_loss_releases_held_buttons(session):
     app = start(session)
     other = start(session)

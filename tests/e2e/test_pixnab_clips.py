@@ -8,10 +8,11 @@ keys typed while dragging reaching the name prompt; Esc ending it with status 0.
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from converter import X_MAX, Y_MAX, Converter, first_pass_colour, later_pass_colour  # noqa: E402
-from harness import check, main  # noqa: E402
+from converter import CONFIRMATION_WAIT, X_MAX, Y_MAX, Converter, first_pass_colour, later_pass_colour  # noqa: E402
+from harness import TIMEOUT_SCALE, check, main  # noqa: E402
 from pictures import Picture, clip_file_start, scrambled, write_bmp  # noqa: E402
 from screen_reading import ExpectedScreen  # noqa: E402
 
@@ -101,6 +102,27 @@ def test_keys_typed_while_dragging_reach_the_prompt(session):
         converter.escape()
         with open(os.path.join(directory, "abcREST.rvx"), "rb") as f:
             check_clip(f.read(), anchor, corner, "abcREST.rvx")
+
+
+# A click taken in at once is not held until the prompt shows, as confirm() holds the button,
+# so it must come well after the confirmation delay, even on a loaded machine.
+PAST_CONFIRMATION = 3 * CONFIRMATION_WAIT
+
+
+def test_a_quick_click_confirms(session):
+    # The press and its release in one batch of events: the pass that tests the left button
+    # still sees the press, even when an earlier request of the pass (the position) read it.
+    with tempfile.TemporaryDirectory() as directory:
+        converter = start(session, directory)
+        anchor, corner = (30, 40), (200, 150)
+        converter.drag(anchor, corner, first_pass_colour(PICTURE))
+        time.sleep(max(0.0, PAST_CONFIRMATION * TIMEOUT_SCALE - (time.monotonic() - converter.anchored_at)))
+        converter.app.in_one_batch("click", 1)
+        converter.wait_for_text(lambda lines: lines[1].startswith("Filename :"), what="the name prompt")
+        converter.finish_dialogue("click", "click.rvx")
+        converter.escape()
+        with open(os.path.join(directory, "click.rvx"), "rb") as f:
+            check_clip(f.read(), anchor, corner, "click")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 """The converter's save dialogue typed with xdotool into the real window, the text screen read
 back character by character with the font the build embeds: a blank line keeps the prompt,
 Backspace rubs out, the summary names the file, its size and the resolution, a key brings the
-picture back, and the rest of a typed line names the next clip without waiting. And a bitmap
+picture back, and the rest of a typed line names the next clip without waiting. Letters beyond ASCII are
+shown with their glyphs and name the file in UTF-8, and keys without a character are no part
+of the name. And a bitmap
 written by another program, netpbm's ppmtobmp: drawn and cut as one the test wrote itself."""
 
 import os
@@ -82,6 +84,34 @@ def test_the_whole_dialogue_typed(session):
         check_clip(read(directory, "second.rvx"), PICTURE, 471, 11, 499, 89, "second.rvx")
         check(sorted(os.listdir(directory)) == ["dog.rvx", "first.rvx", "picture.bmp", "second.rvx"],
               f"files: {sorted(os.listdir(directory))}")
+
+
+def test_letters_beyond_ascii_and_keys_without_a_character(session):
+    with tempfile.TemporaryDirectory() as directory:
+        converter = Converter(session, write_bmp(os.path.join(directory, "picture.bmp"), PICTURE), directory)
+        converter.move(600, 20)
+        picture = first_pass_colour(PICTURE)
+        converter.wait_for_picture(picture, what="the first pass")
+        converter.drag((30, 30), (61, 45), picture)
+        converter.confirm()
+        screen_is(converter, ["", "Filename : _", ""], "the prompt")
+        # Arrows, Delete, Home and function keys are no part of the name; é is code page
+        # 437's, shown with its glyph; the euro sign is not, and is left out.
+        converter.app.type("caf")
+        converter.app.key("Left", "Delete", "Home", "F2", "Insert")
+        converter.app.type("\u00e9\u20ac")
+        screen_is(converter, ["", "Filename : caf\u00e9_"], "the name echoed")
+        converter.app.key("Return")
+        screen_is(converter, ["", "Filename : caf\u00e9", "", "", "File Information", "",
+                              "File Name : caf\u00e9.rvx"], "the summary")
+        check(sorted(os.listdir(directory)) == ["caf\u00e9.rvx", "picture.bmp"],
+              f"files: {sorted(os.listdir(directory))}")
+        check_clip(read(directory, "caf\u00e9.rvx"), PICTURE, 31, 31, 60, 44, "caf\u00e9.rvx")
+        # A function key continues, as any key does.
+        converter.continue_after_summary("F1")
+        converter.move(400, 100)
+        converter.wait_for_picture(ExpectedScreen(later_pass_colour(PICTURE)), what="the picture after F1")
+        converter.escape()
 
 
 def test_bitmap_written_by_netpbm(session):

@@ -1,8 +1,8 @@
 """The viewer as a user runs it: a clip made here from known pixels is shown at the top-left
 corner of a 1280 x 960 window, every screen pixel exactly 2 x 2 window pixels in the fixed
-display palette, the rest black; one key ends it with status 0, and so does closing the
-window. Without a display it gives the graphics library's reason and fails, without hanging;
-a file it cannot trust is refused with its reason."""
+display palette, the rest black; one key ends it with status 0 (an arrow or a function key as
+well), and so does closing the window. Without a display it gives the graphics library's
+reason and fails, without hanging; a file it cannot trust is refused with its reason."""
 
 import os
 import subprocess
@@ -83,6 +83,16 @@ def test_clip_at_twice_the_size_until_a_key(session):
         check(status == 0, f"status {status} after a key:\n{app.stderr}")
         # (A sanitizer build may add its own report; the viewer itself says nothing.)
         check("rvxview:" not in app.stderr, f"unexpected message: {app.stderr!r}")
+
+
+def test_a_key_without_a_character_ends_it(session):
+    for key in ("Right", "F1"):
+        with tempfile.TemporaryDirectory() as directory:
+            app = start_viewer(session, directory)
+            app.wait_for_screen(lambda shot: not wrong_pixels(shot), timeout=5, what="the clip at 2x")
+            app.key(key)
+            status = app.wait_exit()
+            check(status == 0, f"status {status} after {key}:\n{app.stderr}")
 
 
 def test_window_closed_while_waiting(session):

@@ -54,10 +54,31 @@ def test_each_key_arrives_once(session):
     check(words[0] == 0x1E61, f"'a' has scan code 0x1E: {words[0]:04X}")
     check(words[5:] == [0x011B, 0x1C0D, 0x0E08, 0x0F09, 0x1C0D],
           f"control keys: {[hex(w) for w in words[5:]]}")
-    # Characters beyond ASCII are dropped, and nothing of them leaks into the next key.
+    # Characters beyond ASCII come in code page 437 where it has them (no scan code); one it
+    # lacks is left out, and nothing of it leaks into the next key.
     mark = app.line_count()
-    app.type("\u00e9\u20acb")
-    check(keys_after(app, mark, 1) == [0x3062], "only the 'b' after the non-ASCII text")
+    app.type("\u00e9\u20acb\u00df\U0001F600\u00a3")
+    words = keys_after(app, mark, 4)
+    check(words == [0x0082, 0x3062, 0x00E1, 0x009C], f"é, b, ß, £: {[hex(w) for w in words]}")
+    close_and_expect_clean_end(app)
+
+
+def test_keys_without_a_character(session):
+    app = start(session)
+    mark = app.line_count()
+    # Shift, Ctrl and Alt alone queue nothing; the keys without a character queue code 0, or
+    # E0h for the grey block, with the PC's scan code.
+    app.key("Shift_L", "Control_L", "Alt_L", "Up", "Down", "Left", "Right", "Insert", "Delete", "Home", "End",
+            "Prior", "Next", "F1", "F10", "F11", "F12", "shift+F1", "ctrl+F1", "ctrl+Left", "alt+Up")
+    words = keys_after(app, mark, 18)
+    wanted = [0x48E0, 0x50E0, 0x4BE0, 0x4DE0, 0x52E0, 0x53E0, 0x47E0, 0x4FE0, 0x49E0, 0x51E0,
+              0x3B00, 0x4400, 0x8500, 0x8600, 0x5400, 0x5E00, 0x73E0, 0x9800]
+    check(words == wanted, f"key words {[f'{w:04X}' for w in words]}, wanted {[f'{w:04X}' for w in wanted]}")
+    # The keypad's navigation keys (NumLock off) come with code 0.
+    mark = app.line_count()
+    app.key("KP_Left", "KP_Delete", "KP_Next")
+    words = keys_after(app, mark, 3)
+    check(words == [0x4B00, 0x5300, 0x5100], f"keypad key words {[f'{w:04X}' for w in words]}")
     close_and_expect_clean_end(app)
 
 

@@ -10,6 +10,7 @@
 
 #include "base/byte_writer.hpp"
 #include "graphics/graphics.hpp"
+#include "pc/keyboard.hpp"
 #include "pixnab/pixnab.hpp"
 #include "save_fixture.hpp"
 #include "support/ordinary_user.hpp"
@@ -110,6 +111,58 @@ TEST_F(ReadfnTest, TypedNames) {
   }
 }
 
+// Letters of the PC's code page are kept in the word and shown with their glyphs, and the file
+// is named in UTF-8; a character the code page lacks is left out, the rest still arrives.
+TEST_F(ReadfnTest, NamesOutsideAsciiAreKeptInTheCodePageAndNamedInUtf8) {
+  struct Case {
+    std::string typed;
+    std::string file;      // UTF-8
+    std::string shown;     // code page 437, as the cells hold it
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9\n", "caf\xC3\xA9.rvx", "caf\x82.rvx"},
+      {"Stra\xC3\x9F" "e_\xC3\xBC\xC3\xB1\xC2\xA3\n", "Stra\xC3\x9F" "e_\xC3\xBC\xC3\xB1\xC2\xA3.rvx", "Stra\xE1" "e_\x81\xA4\x9C.rvx"},
+      {"\xE2\x82\xACx\n", "x.rvx", "x.rvx"},
+      {"a\xF0\x9F\x98\x80" "b\n", "ab.rvx", "ab.rvx"},
+  };
+  start_graphics();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    host.type(c.typed).key(pc::key_word_for_char('x'));
+    save(block_of(8, 1));
+    EXPECT_EQ(row(1), "Filename : " + c.shown.substr(0, c.shown.size() - 4));
+    EXPECT_EQ(row(6), "File Name : " + c.shown);
+    EXPECT_EQ(files(), std::set<std::string>{c.file});
+    EXPECT_EQ(file_bytes(c.file), clip_file_of(block_of(8, 1)));
+    std::filesystem::remove(c.file);
+  }
+  host.type("nowhere/\xC3\xA9\n").key(pc::key_word_for_char('x'));
+  save(block_of(8, 1));
+  EXPECT_EQ(row(4), "Cannot write nowhere/\x82.rvx: No such file or directory");
+}
+
+// Arrows, Delete, Insert, function keys: no part of the name. A key without a character
+// continues after the summary, and its scan code is not taken for the next save's key.
+TEST_F(ReadfnTest, KeysWithoutACharacterAreNoPartOfTheNameAndContinueAfterTheSummary) {
+  using pc::ExtendedKey;
+  start_graphics();
+  host.type("pi");
+  for (const ExtendedKey key : {ExtendedKey::left, ExtendedKey::delete_key, ExtendedKey::home, ExtendedKey::insert})
+    host.key(*pc::key_word_for(key, pc::KeyBlock::grey)).key(*pc::key_word_for(key, pc::KeyBlock::keypad));
+  host.type("c\n").key(*pc::key_word_for(ExtendedKey::f1));
+  save(block_of(8, 1));
+  EXPECT_EQ(row(1), "Filename : pic");
+  EXPECT_EQ(files(), std::set<std::string>{"pic.rvx"});
+  EXPECT_TRUE(host.script_done());  // F1 ended the wait
+  EXPECT_EQ(getgraphmode(), 1);
+
+  host.type("next\n").key(*pc::key_word_for(ExtendedKey::down));
+  save(block_of(8, 1));
+  EXPECT_EQ(row(1), "Filename : next");
+  EXPECT_EQ(files(), (std::set<std::string>{"pic.rvx", "next.rvx"}));
+  EXPECT_EQ(machine.keyboard.size(), 0u);  // Down, not F1's scan code, ended the second wait
+}
+
 TEST_F(ReadfnTest, BlankLinesKeepThePrompt) {
   start_graphics();
   host.type("\n  \n\npic\n").key(pc::key_word_for_char('x'));
@@ -151,6 +204,28 @@ TEST_F(ReadfnTest, AWordOverTwoHundredFiftyCharactersIsRefusedAndThePromptAskedA
   }();
   EXPECT_NE(screen_text.find("Name too long (at most 250 characters)\n\nFilename : aaa"), std::string::npos) << screen_text;
   EXPECT_NE(screen_text.find("File Name : " + longest.substr(0, 68)), std::string::npos) << screen_text;
+}
+
+// The limit counts the word's characters, one byte each in the code page, as the name buffer
+// held them; the file system's own limit on the name in UTF-8 (two bytes for an é) is the
+// write's to report.
+TEST_F(ReadfnTest, TheLimitCountsCharactersAndTheFileSystemsLimitIsTheWritesToReport) {
+  start_graphics();
+  std::string e_acutes;
+  for (int i = 0; i < 251; ++i) e_acutes += "\xC3\xA9";
+  host.type(e_acutes + "\n");  // 251 characters: the prompt again
+  host.type(e_acutes.substr(0, 2 * 126) + "\n").key(pc::key_word_for_char('x'));  // 126: 256 bytes with .rvx
+  host.type(e_acutes.substr(0, 2 * 125) + "\n").key(pc::key_word_for_char('x'));  // 125: 254 bytes
+  save(block_of(8, 1));
+  // The rows, full width, run together: the long lines wrap.
+  std::string screen_text;
+  for (int r = 0; r < pc::TextScreen::rows; ++r) screen_text += row(r) + std::string(pc::TextScreen::columns - row(r).size(), ' ');
+  EXPECT_NE(screen_text.find("Name too long (at most 250 characters)"), std::string::npos);
+  EXPECT_NE(screen_text.find("Cannot write " + std::string(126, '\x82') + ".rvx: File name too long"), std::string::npos) << screen_text;
+  EXPECT_TRUE(files().empty());
+  save(block_of(8, 1));
+  EXPECT_EQ(files(), std::set<std::string>{e_acutes.substr(0, 2 * 125) + ".rvx"});
+  EXPECT_TRUE(host.script_done());
 }
 
 TEST_F(ReadfnTest, ANameThatCannotBeWrittenIsReportedAndNothingIsWritten) {

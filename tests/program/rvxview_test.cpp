@@ -21,6 +21,7 @@
 #include "graphics/fixed_palette.hpp"
 #include "pc/frame.hpp"
 #include "pc/host/headless_host.hpp"
+#include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "rvxview/rvxview.hpp"
 #include "support/machine_fixture.hpp"
@@ -258,6 +259,19 @@ TEST_F(ViewerTest, OneKeyEndsTheWaitAndGraphicsIsClosed) {
   EXPECT_TRUE(text_mode_after);
   EXPECT_FALSE(window_open_after);
   EXPECT_EQ(keys_left, 1u) << "exactly one key is taken";
+}
+
+TEST_F(ViewerTest, AKeyWithoutACharacterEndsTheWaitToo) {
+  const std::string file = write("pattern.rvx", clip_file(encode_block(37, 23, pattern)));
+  for (const pc::ExtendedKey key : {pc::ExtendedKey::right, pc::ExtendedKey::f1, pc::ExtendedKey::page_down}) {
+    pc::HeadlessHost host;
+    host.key(*pc::key_word_for(key)).type("b");
+    std::size_t keys_left = 0;
+    const Outcome outcome = run(host, {file}, [&] { keys_left = pc::machine().keyboard.size(); });
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(host.ending(), pc::HeadlessHost::Ending::none);
+    EXPECT_EQ(keys_left, 1u);
+  }
 }
 
 TEST_F(ViewerTest, WindowClosedWhileWaitingEndsWithStatusZero) {

@@ -95,7 +95,8 @@ TEST_F(SavebgiTest, EscInWaitingEndsTheCallWithNothingWritten) {
 
 TEST_F(SavebgiTest, AnotherKeyInWaitingIsConsumedAndNothingElseHappens) {
   pc::HeadlessHost h;
-  h.type("a ").at_call(1'000).type("\x1b");
+  h.type("a ").key(*pc::key_word_for(pc::ExtendedKey::up)).key(*pc::key_word_for(pc::ExtendedKey::f1));
+  h.at_call(1'000).type("\x1b");
   std::uint64_t calls = 0;
   std::size_t keys_left = 99;
   Outcome o;
@@ -298,17 +299,22 @@ TEST_F(SavebgiTest, AfterACancelTheNextBandCountsAgain) {
 }
 
 // Both buttons in the same pass: the left confirms, the right then erases the outline, and
-// the rectangle is still captured.
+// the rectangle is still captured, whichever press the host listed first.
 TEST_F(SavebgiTest, LeftAndRightTogetherStillCapture) {
-  pc::HeadlessHost h;
-  drag(h, 0, {10, 10}, {111, 61});
-  h.at_call(100).type("pic\nx");
-  h.at_call(confirmable).press(left).press(right).at_call(confirmable + 10).release(left).release(right);
-  const Outcome o = select(h);
-  ASSERT_TRUE(o.returned);
-  EXPECT_EQ(o.escape, 1);
-  EXPECT_TRUE(o.hidden_once);
-  EXPECT_EQ(without_trailing_bytes(file_bytes("pic.rvx")), expected_clip(11, 11, 110, 60));
+  for (const bool right_first : {false, true}) {
+    SCOPED_TRACE(right_first ? "right first" : "left first");
+    std::filesystem::remove("pic.rvx");
+    pc::HeadlessHost h;
+    drag(h, 0, {10, 10}, {111, 61});
+    h.at_call(100).type("pic\nx");
+    h.at_call(confirmable).press(right_first ? right : left).press(right_first ? left : right);
+    h.at_call(confirmable + 10).release(left).release(right);
+    const Outcome o = select(h);
+    ASSERT_TRUE(o.returned);
+    EXPECT_EQ(o.escape, 1);
+    EXPECT_TRUE(o.hidden_once);
+    EXPECT_EQ(without_trailing_bytes(file_bytes("pic.rvx")), expected_clip(11, 11, 110, 60));
+  }
 }
 
 // Selections that cannot be one block: a notice on the text screen until a key, the picture

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/halt.hpp"
+#include "pc/keyboard.hpp"
 #include "support/machine_fixture.hpp"
 
 class WindowConsoleTest : public MachineTest {
@@ -53,6 +54,49 @@ TEST_F(WindowConsoleTest, GetchTakesOneKeyWithoutEchoAndBypassesTheTypedLine) {
   host.type("q");
   EXPECT_EQ(pc::dos_getch(), 'q');
   EXPECT_EQ(row(0), "press any key to continue");
+}
+
+// A key without a character comes in two calls, its code (0, or E0h for a grey key) and then
+// its scan code, as the DOS console gave it.
+TEST_F(WindowConsoleTest, GetchGivesAKeyWithoutACharacterInTwoCalls) {
+  host.key(*pc::key_word_for(pc::ExtendedKey::f1))
+      .key(*pc::key_word_for(pc::ExtendedKey::up))
+      .type("\xCE\xB1");  // α, code E0h: one call
+  EXPECT_EQ(pc::dos_getch(), 0);
+  EXPECT_EQ(pc::dos_getch(), 0x3B);
+  EXPECT_EQ(pc::dos_getch(), 0xE0);
+  EXPECT_EQ(pc::dos_getch(), 0x48);
+  EXPECT_EQ(pc::dos_getch(), 0xE0);
+  EXPECT_EQ(machine.keyboard.size(), 0u);
+}
+
+// The scan code is for a getch that follows at once: after the program has gone on to other
+// input it would be a key nobody pressed (a notice dismissed by itself).
+TEST_F(WindowConsoleTest, AScanCodeNotAskedForAtOnceIsForgotten) {
+  host.key(*pc::key_word_for(pc::ExtendedKey::f1)).type("q");
+  EXPECT_EQ(pc::dos_getch(), 0);
+  EXPECT_EQ(bioskey(1) & 0xFF, 'q');
+  EXPECT_EQ(pc::dos_getch(), 'q');
+  host.key(*pc::key_word_for(pc::ExtendedKey::f2)).type("w\n");
+  EXPECT_EQ(pc::dos_getch(), 0);
+  std::string word;
+  ASSERT_TRUE(pc::dos_read_word(word));
+  EXPECT_EQ(word, "w");
+}
+
+TEST_F(WindowConsoleTest, WordReadIgnoresKeysWithoutACharacterAndKeepsCodePageLetters) {
+  using pc::ExtendedKey;
+  using pc::KeyBlock;
+  host.type("ab");
+  for (const ExtendedKey key : {ExtendedKey::delete_key, ExtendedKey::left, ExtendedKey::insert, ExtendedKey::f5})
+    host.key(*pc::key_word_for(key, KeyBlock::grey)).key(*pc::key_word_for(key, KeyBlock::keypad));
+  host.type("caf\xC3\xA9 \xCE\xB1\n");
+  std::string word;
+  ASSERT_TRUE(pc::dos_read_word(word));
+  EXPECT_EQ(word, "abcaf\x82");
+  ASSERT_TRUE(pc::dos_read_word(word));
+  EXPECT_EQ(word, "\xE0");
+  EXPECT_EQ(row(0), "abcaf\x82 \xE0");  // the cells hold the codes, drawn with their glyphs
 }
 
 TEST_F(WindowConsoleTest, ClosingTheWindowWhileWaitingEndsTheRunCleanly) {

@@ -29,6 +29,16 @@ TEST_F(HeadlessHostTest, TimedEventsArriveWhenMachineTimeReachesThem) {
   EXPECT_EQ(machine.mouse.button_state(), 1);
 }
 
+// Button changes due together reach the program as the window host gives them: one state
+// word for both buttons, and a click's release only at the look after its press.
+TEST_F(HeadlessHostTest, ButtonsDueTogetherAreOneChangeAndAQuickClickIsSeen) {
+  host.at_call(1).press(pc::MouseButton::right).press(pc::MouseButton::left).release(pc::MouseButton::left);
+  machine.poll_input();
+  EXPECT_EQ(machine.mouse.button_state(), 3);
+  machine.poll_input();
+  EXPECT_EQ(machine.mouse.button_state(), 2);
+}
+
 TEST_F(HeadlessHostTest, TypedKeysWaitForRoomInTheKeyboardBuffer) {
   host.type(std::string(20, 'x'));
   machine.poll_input();

@@ -47,7 +47,15 @@ class MouseDriverTest : public MachineTest {
  protected:
   MouseDriverTest() { machine.video.set_mode(pc::VideoMode::graphics_640x350); }
 
-  void click(int x, int y, MouseButton button = MouseButton::left) { host.move(x, y).press(button).release(button); }
+  // The host gives a button's second change at the program's next look: these polls are the
+  // looks that take in the whole script.
+  void deliver_all() {
+    while (!host.script_done()) machine.poll_input();
+  }
+  void click(int x, int y, MouseButton button = MouseButton::left) {
+    host.move(x, y).press(button).release(button);
+    deliver_all();
+  }
 };
 
 }  // namespace
@@ -102,6 +110,7 @@ TEST_F(MouseDriverTest, RecordsArePerButtonAndStateIsAllButtons) {
   Reset();
   click(10, 20, MouseButton::right);
   host.move(50, 60).press(MouseButton::middle).move(70, 80).press(MouseButton::left).release(MouseButton::left);
+  deliver_all();
   // Middle still down: the state word says so; the left record holds its own press only.
   EXPECT_EQ(pressed(0), (Record{4, 1, 70, 80}));
   EXPECT_EQ(pressed(1), (Record{4, 1, 10, 20}));
@@ -169,8 +178,9 @@ TEST_F(MouseDriverTest, ResetHidesCentresRestoresRangesAndClearsRecords) {
   Show_Mouse();
   Set_X_Range(100, 200);
   Set_Y_Range(100, 200);
-  click(150, 150);
-  EXPECT_EQ(Left_Pressed(), 0);  // the poll that delivers the click
+  host.move(150, 150).press(MouseButton::left).release(MouseButton::left);
+  EXPECT_EQ(Left_Pressed(), 1) << "a quick click is seen by the look that takes it in";
+  EXPECT_EQ(Left_Pressed(), 0) << "and its release by the next";
   EXPECT_EQ(Reset(), 1);
   EXPECT_FALSE(machine.mouse.pointer_shown());
   EXPECT_EQ(xy(), (Point{320, 175}));

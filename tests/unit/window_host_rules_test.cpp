@@ -7,17 +7,23 @@
 
 namespace {
 
-TEST(KeyWordsForText, PassesPrintableAsciiAndDropsTheRest) {
+TEST(KeyWordsForText, MapsToCodePage437AndLeavesOutWhatItLacks) {
   using Words = std::vector<std::uint16_t>;
   const auto a = pc::key_word_for_char('a');
+  const auto x = pc::key_word_for_char('x');
   const auto space = pc::key_word_for_char(' ');
   const auto tilde = pc::key_word_for_char('~');
   EXPECT_EQ(pc::key_words_for_text("a"), Words{a});
   EXPECT_EQ(pc::key_words_for_text(" ~"), (Words{space, tilde}));
-  EXPECT_EQ(pc::key_words_for_text("\xC3\xA9"), Words{});            // é, two bytes
-  EXPECT_EQ(pc::key_words_for_text("a\xE2\x82\xAC" "a"), (Words{a, a}));  // a€a: the euro sign alone goes
-  EXPECT_EQ(pc::key_words_for_text("\xF0\x9F\x98\x80"), Words{});     // a four-byte character
+  // Letters and signs the code page has come with their codes and no scan code.
+  EXPECT_EQ(pc::key_words_for_text("\xC3\xA9\xC3\x9F\xC2\xA3"), (Words{0x0082, 0x00E1, 0x009C}));  // é ß £
+  EXPECT_EQ(pc::key_words_for_text("\xCE\xB1"), Words{0x00E0});  // α is E0h, but no grey key
+  EXPECT_EQ(pc::key_words_for_text("\xE2\x82\xAC" "x"), Words{x});                // €x: the euro sign alone goes
+  EXPECT_EQ(pc::key_words_for_text("a\xF0\x9F\x98\x80" "a"), (Words{a, a}));     // an emoji between two letters
   EXPECT_EQ(pc::key_words_for_text("\t\r\x1b\x7f"), Words{});          // control keys come as key presses
+  EXPECT_EQ(pc::key_words_for_text("\xE2\x98\xBA"), Words{});          // ☺ is code 1, which would be a control key
+  // Malformed UTF-8 loses only its own bytes.
+  EXPECT_EQ(pc::key_words_for_text("\xC3" "a\xA9" "a\xE0\x80\xAF" "x"), (Words{a, a, x}));
 }
 
 TEST(Pacing, WaitsWhenCaughtUpRunsOnWhenBehindAndDropsALongStall) {

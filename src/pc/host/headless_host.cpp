@@ -1,6 +1,10 @@
 #include "pc/host/headless_host.hpp"
 
+#include <optional>
+
 #include "pc/halt.hpp"
+#include "pc/host/button_changes.hpp"
+#include "pc/host/text_input.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {
@@ -29,16 +33,26 @@ HeadlessHost& HeadlessHost::key(std::uint16_t key_word) { return add(Key{key_wor
 HeadlessHost& HeadlessHost::close() { return add(Close{}); }
 
 HeadlessHost& HeadlessHost::type(std::string_view text) {
-  for (char ch : text) {
-    switch (ch) {
+  // Text between the control keys arrives as the window host's text input does.
+  std::size_t run_start = 0;
+  auto type_run = [&](std::size_t end) {
+    for (const std::uint16_t word : key_words_for_text(text.substr(run_start, end - run_start))) key(word);
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::optional<std::uint16_t> control;
+    switch (text[at]) {
       case '\n':
-      case '\r': key(key_enter); break;
-      case '\b': key(key_backspace); break;
-      case '\x1b': key(key_escape); break;
-      case '\t': key(key_tab); break;
-      default: key(key_word_for_char(static_cast<unsigned char>(ch)));
+      case '\r': control = key_enter; break;
+      case '\b': control = key_backspace; break;
+      case '\x1b': control = key_escape; break;
+      case '\t': control = key_tab; break;
+      default: continue;
     }
+    type_run(at);
+    key(*control);
+    run_start = at + 1;
   }
+  type_run(text.size());
   return *this;
 }
 
@@ -80,7 +94,14 @@ void HeadlessHost::on_poll(Machine& m) {
     return;
   }
   idle_polls_ = 0;
+  // Everything due arrives before the program looks again, as one batch of a window's events
+  // does; a button that changes again waits for the next look, so a quick click is seen.
+  ButtonBatch batch(m.mouse.button_state());
   while (!events_.empty() && due(events_.front(), m)) {
+    if (const auto* button = std::get_if<Button>(&events_.front().what)) {
+      if (batch.changed(button->button)) break;
+      batch.add(button->button, button->down);
+    }
     if (!deliver(m)) break;
   }
 }

@@ -32,7 +32,8 @@ class HeadlessHost : public Host {
   HeadlessHost& press(MouseButton button);
   HeadlessHost& release(MouseButton button);
   HeadlessHost& key(std::uint16_t key_word);
-  // Printable characters as typed keys; '\n' or '\r' is Enter, '\b' Backspace, '\x1b' Esc.
+  // Typed text (UTF-8) as the window's text input gives it; '\n' or '\r' is Enter, '\b'
+  // Backspace, '\x1b' Esc, '\t' Tab.
   HeadlessHost& type(std::string_view text);
   HeadlessHost& close();
   // Without a mouse the driver's reset answers "no mouse".

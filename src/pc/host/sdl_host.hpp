@@ -14,6 +14,7 @@
 
 #include "pc/clock.hpp"
 #include "pc/frame.hpp"
+#include "pc/host/button_changes.hpp"
 #include "pc/host/frame_resampler.hpp"
 #include "pc/host/host.hpp"
 #include "pc/host/presentation_geometry.hpp"
@@ -129,8 +130,10 @@ class Host : public pc::Host {
   // Delivers the queued events due by machine time; true if any of them was input.
   bool deliver_due_events(Machine& m);
   // The machine time at which the queue's front event may be delivered.
-  std::optional<Nanoseconds> next_event_due(const Machine& m) const;
+  std::optional<Nanoseconds> next_event_due(const Machine& m);
   bool handle_event(const SDL_Event& e, Machine& m);
+  // Delivers the button events at the queue's front that are due now as one change.
+  void deliver_buttons(Machine& m);
   void move_pointer(Machine& m, int window_x, int window_y);
   void update_host_cursor(const Machine& m);
   void end_if_closed();
@@ -152,10 +155,7 @@ class Host : public pc::Host {
   // No frame before the program has polled this long after the last input it was given.
   Nanoseconds answered_at_ns_ = 0;
   Clock::time_point last_present_{};
-  Nanoseconds last_button_change_ns_ = 0;
-  // Longer than any polling program takes to look, shorter than any click a person makes.
-  static constexpr Nanoseconds button_change_hold_ns = 50'000'000;
-  static constexpr Nanoseconds button_change_recheck_ns = 1'000'000;
+  ButtonHold button_hold_;
   // A program has answered the input it was given once it has made this many more service
   // calls: it has read what changed and drawn what it draws for it.
   static constexpr Nanoseconds answer_time_ns = 10 * service_call_cost_ns;

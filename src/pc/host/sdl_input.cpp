@@ -1,11 +1,14 @@
 // SDL's events in the emulated PC's terms: key words for the BIOS queue, pointer positions in
 // screen pixels and button changes for the mouse driver, and the window's own events.
 // Printable characters come only from text input (so keyboard layouts work) and control keys
-// only from key presses; SDL sends no text for a control key, so no key arrives twice.
+// and keys without a character only from key presses; SDL sends no text for those, so no key
+// arrives twice. The keypad's keys give text while NumLock is on (or Shift is held with it
+// off), and are navigation keys otherwise.
 #include <algorithm>
 #include <thread>
 
 #include "pc/halt.hpp"
+#include "pc/host/button_changes.hpp"
 #include "pc/host/sdl_host.hpp"
 #include "pc/host/text_input.hpp"
 #include "pc/keyboard.hpp"
@@ -33,6 +36,45 @@ std::optional<MouseButton> driver_button(std::uint8_t button) {
     case SDL_BUTTON_MIDDLE: return MouseButton::middle;
     default: return std::nullopt;  // the side buttons; the wheel sends no button events
   }
+}
+
+// Keys without a character by where they are on the keyboard, whatever the layout.
+struct ExtendedPlace {
+  SDL_Scancode scancode;
+  ExtendedKey key;
+  KeyBlock block;
+};
+constexpr ExtendedPlace extended_places[] = {
+    {SDL_SCANCODE_F1, ExtendedKey::f1, KeyBlock::grey},         {SDL_SCANCODE_F2, ExtendedKey::f2, KeyBlock::grey},
+    {SDL_SCANCODE_F3, ExtendedKey::f3, KeyBlock::grey},         {SDL_SCANCODE_F4, ExtendedKey::f4, KeyBlock::grey},
+    {SDL_SCANCODE_F5, ExtendedKey::f5, KeyBlock::grey},         {SDL_SCANCODE_F6, ExtendedKey::f6, KeyBlock::grey},
+    {SDL_SCANCODE_F7, ExtendedKey::f7, KeyBlock::grey},         {SDL_SCANCODE_F8, ExtendedKey::f8, KeyBlock::grey},
+    {SDL_SCANCODE_F9, ExtendedKey::f9, KeyBlock::grey},         {SDL_SCANCODE_F10, ExtendedKey::f10, KeyBlock::grey},
+    {SDL_SCANCODE_F11, ExtendedKey::f11, KeyBlock::grey},       {SDL_SCANCODE_F12, ExtendedKey::f12, KeyBlock::grey},
+    {SDL_SCANCODE_INSERT, ExtendedKey::insert, KeyBlock::grey}, {SDL_SCANCODE_DELETE, ExtendedKey::delete_key, KeyBlock::grey},
+    {SDL_SCANCODE_HOME, ExtendedKey::home, KeyBlock::grey},     {SDL_SCANCODE_END, ExtendedKey::end, KeyBlock::grey},
+    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up, KeyBlock::grey}, {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down, KeyBlock::grey},
+    {SDL_SCANCODE_UP, ExtendedKey::up, KeyBlock::grey},         {SDL_SCANCODE_DOWN, ExtendedKey::down, KeyBlock::grey},
+    {SDL_SCANCODE_LEFT, ExtendedKey::left, KeyBlock::grey},     {SDL_SCANCODE_RIGHT, ExtendedKey::right, KeyBlock::grey},
+    {SDL_SCANCODE_KP_0, ExtendedKey::insert, KeyBlock::keypad}, {SDL_SCANCODE_KP_PERIOD, ExtendedKey::delete_key, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_7, ExtendedKey::home, KeyBlock::keypad},   {SDL_SCANCODE_KP_1, ExtendedKey::end, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_9, ExtendedKey::page_up, KeyBlock::keypad}, {SDL_SCANCODE_KP_3, ExtendedKey::page_down, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_8, ExtendedKey::up, KeyBlock::keypad},     {SDL_SCANCODE_KP_2, ExtendedKey::down, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_4, ExtendedKey::left, KeyBlock::keypad},   {SDL_SCANCODE_KP_6, ExtendedKey::right, KeyBlock::keypad},
+};
+
+std::optional<std::uint16_t> extended_key_word(const SDL_Keysym& keysym) {
+  for (const ExtendedPlace& place : extended_places) {
+    if (place.scancode != keysym.scancode) continue;
+    const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+    if (place.block == KeyBlock::keypad && ((keysym.mod & KMOD_NUM) != 0) != shift) return std::nullopt;  // a digit
+    const KeyShift held = (keysym.mod & KMOD_ALT) != 0    ? KeyShift::alt
+                          : (keysym.mod & KMOD_CTRL) != 0 ? KeyShift::ctrl
+                          : shift && place.block == KeyBlock::grey ? KeyShift::shift
+                                                                   : KeyShift::none;
+    return key_word_for(place.key, place.block, held);
+  }
+  return std::nullopt;
 }
 
 bool is_enter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
@@ -84,7 +126,8 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
         if (e.key.repeat == 0) window_->toggle_fullscreen();
         return false;
       }
-      const auto word = control_key_word(key);
+      auto word = control_key_word(key);
+      if (!word) word = extended_key_word(e.key.keysym);
       if (!word) return false;
       m.keyboard.push(*word);
       return true;
@@ -97,14 +140,7 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
     case SDL_MOUSEMOTION:
       move_pointer(m, e.motion.x, e.motion.y);
       return true;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      move_pointer(m, e.button.x, e.button.y);
-      const auto button = driver_button(e.button.button);
-      if (button) m.mouse.host_button(*button, e.type == SDL_MOUSEBUTTONDOWN);
-      return true;
-    }
-    default: return false;
+    default: return false;  // button events go to deliver_buttons, several at a time
   }
 }
 
@@ -139,13 +175,34 @@ namespace {
 bool is_button_event(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP; }
 }  // namespace
 
-std::optional<Nanoseconds> Host::next_event_due(const Machine& m) const {
+std::optional<Nanoseconds> Host::next_event_due(const Machine& m) {
   if (queue_.empty()) return std::nullopt;
-  const Nanoseconds at = std::max(queue_.front().wall_ns, m.clock.now_ns());
-  // A button change held back for the program to read the last: looked at again soon.
-  if (is_button_event(queue_.front().event) && m.mouse.button_change_unread())
-    return std::min(std::max(at, m.clock.now_ns() + button_change_recheck_ns), last_button_change_ns_ + button_change_hold_ns);
+  const Nanoseconds now = m.clock.now_ns();
+  const Nanoseconds at = std::max(queue_.front().wall_ns, now);
+  // A button change held back for the program to see the last: looked at again then.
+  if (is_button_event(queue_.front().event)) {
+    if (const auto held = button_hold_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread()))
+      return std::max(at, *held);
+  }
   return at;
+}
+
+void Host::deliver_buttons(Machine& m) {
+  // The button events due together came together (a mouse reports its buttons in one
+  // packet): they reach the driver as one change of its state word, whichever is first.
+  const Nanoseconds now = m.clock.now_ns();
+  ButtonBatch batch(m.mouse.button_state());
+  while (!queue_.empty() && queue_.front().wall_ns <= now && is_button_event(queue_.front().event)) {
+    const SDL_MouseButtonEvent& e = queue_.front().event.button;
+    const auto button = driver_button(e.button);
+    if (button && batch.changed(*button)) break;  // the next change
+    move_pointer(m, e.x, e.y);
+    if (button) batch.add(*button, e.type == SDL_MOUSEBUTTONDOWN);
+    queue_.pop_front();
+  }
+  if (batch.state() == m.mouse.button_state()) return;
+  m.mouse.host_buttons(batch.state());
+  button_hold_.changed(now);
 }
 
 bool Host::deliver_due_events(Machine& m) {
@@ -153,17 +210,18 @@ bool Host::deliver_due_events(Machine& m) {
     move_pointer(m, pointer_place_->window_x, pointer_place_->window_y);
   // Each event reaches the machine at the machine time of its arrival. The programs read the
   // buttons' state, not a count of presses: after a button change the next one waits until
-  // the program has read the state (or for a moment at most, for a program that does not read
-  // it), so that a click quicker than the polling (a press and its release in one batch of
-  // events) is never lost.
+  // the program has seen it, so that a click quicker than the polling (a press and its
+  // release in one batch of events) is never lost.
   bool input = false;
   const Nanoseconds now = m.clock.now_ns();
   while (!queue_.empty() && queue_.front().wall_ns <= now) {
-    const SDL_Event& e = queue_.front().event;
-    const bool button = is_button_event(e);
-    if (button && m.mouse.button_change_unread() && now < last_button_change_ns_ + button_change_hold_ns) break;
-    input = handle_event(e, m) || input;
-    if (button) last_button_change_ns_ = now;
+    if (is_button_event(queue_.front().event)) {
+      if (button_hold_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread())) break;
+      deliver_buttons(m);
+      input = true;
+      continue;
+    }
+    input = handle_event(queue_.front().event, m) || input;
     queue_.pop_front();
   }
   if (input) answered_at_ns_ = now + answer_time_ns;

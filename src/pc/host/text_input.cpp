@@ -1,17 +1,13 @@
 #include "pc/host/text_input.hpp"
 
+#include "pc/code_page_437.hpp"
 #include "pc/keyboard.hpp"
 
 namespace pc {
 
 std::vector<std::uint16_t> key_words_for_text(std::string_view utf8) {
   std::vector<std::uint16_t> words;
-  for (char ch : utf8) {
-    const auto byte = static_cast<unsigned char>(ch);
-    // Every byte of a multi-byte sequence has its top bit set, so skipping those bytes drops
-    // whole non-ASCII characters and never a part of one.
-    if (byte >= 0x20 && byte < 0x7F) words.push_back(key_word_for_char(byte));
-  }
+  for (const char code : code_page_437_from_utf8(utf8)) words.push_back(key_word_for_char(static_cast<unsigned char>(code)));
   return words;
 }
 

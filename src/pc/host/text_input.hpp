@@ -1,8 +1,7 @@
 #pragma once
 // Typed text from the host's input method (UTF-8, so keyboard layouts and compose keys work)
-// as BIOS key words. The programs take file names and single keys, so only printable ASCII is
-// passed on: a character outside it could only end up in a file name as a byte that is not
-// valid UTF-8 on this system, so it is dropped rather than mapped to the PC's code page.
+// as BIOS key words: each character that code page 437 has becomes its code; a character it
+// lacks queues nothing, and the others typed with it still arrive.
 #include <cstdint>
 #include <string_view>
 #include <vector>
