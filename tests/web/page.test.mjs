@@ -128,7 +128,7 @@ test('outside the canvas, the keyboard alone opens files, picks the colours and 
   await page.keyboard.press('Tab');
   assert.equal(await focused(), 'dithering');
   await page.keyboard.press('ArrowDown');
-  assert.equal(await page.$eval('#dithering', (e) => e.value), '1');
+  assert.equal(await page.$eval('#dithering', (e) => e.value), 'fs');
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
@@ -169,7 +169,7 @@ test('outside the canvas, the keyboard alone opens files, picks the colours and 
 
 test('a PNG is converted with the chosen colours, the user told, and cut', async () => {
   const { page, problems } = await openPage(browser, server.url);
-  await page.select('#dithering', '1');
+  await page.select('#dithering', 'fs');
   const converter = new PageConverter(page);
   await converter.open(join(folder, 'stripes.png'));
   assert.match(await status(page), /stripes\.png was converted to the 16 display colours, dithered/);
