@@ -70,7 +70,7 @@ objects=""
 for source in $sources; do objects="$objects $out/obj/$(echo "$source" | tr / _).o"; done
 em++ -O2 -fexceptions $objects -o "$site/programs.js" \
   --js-library src/pc/host/web_browser.js \
-  -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait"]' -sASYNCIFY_STACK_SIZE=65536 \
+  -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createPrograms \
   -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_malloc","_free"]' \
   -sEXPORTED_RUNTIME_METHODS='["FS","ccall","stringToUTF8","lengthBytesUTF8"]' \

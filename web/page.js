@@ -26,7 +26,7 @@ let programs = null;
 let running = false;
 let messages = [];
 // Figures the benchmarks read.
-window.pageStats = { firstFrameMs: 0, framesDrawn: 0 };
+window.pageStats = { readyMs: 0, firstPresentMs: 0, firstFrameMs: 0, framesDrawn: 0 };
 
 // --- The host's side of the page (called through src/pc/host/web_browser.js) ---------------
 
@@ -75,24 +75,52 @@ const screen = {
       wake();
       return;
     }
-    this.waiter = { wake, wakeOnFrame, keyRoom };
-    if (timeoutMs >= 0) setTimeout(() => this.wake(false), timeoutMs);
+    this.setWaiter({ wake, wakeOnFrame, keyRoom, anyNew: false }, timeoutMs);
+  },
+  // The host's pause between bursts of polling: any event queued from now on ends it, since
+  // those still queued are the ones the host has chosen to leave there for now.
+  sleep(timeoutMs, wakeOnFrame, wake) {
+    if (wakeOnFrame && !this.frame) {
+      wake();
+      return;
+    }
+    this.setWaiter({ wake, wakeOnFrame, keyRoom: true, anyNew: true }, timeoutMs);
+  },
+  setWaiter(waiter, timeoutMs) {
+    this.waiter = waiter;
+    if (timeoutMs >= 0) waiter.timer = setTimeout(() => this.wakeWaiter(waiter), timeoutMs);
   },
   wake(frameDrawn) {
     const waiter = this.waiter;
-    if (!waiter || (frameDrawn ? !waiter.wakeOnFrame : this.deliverable(waiter.keyRoom) < 0)) return;
+    if (!waiter) return;
+    if (frameDrawn ? !waiter.wakeOnFrame : !waiter.anyNew && this.deliverable(waiter.keyRoom) < 0) return;
+    this.wakeWaiter(waiter);
+  },
+  wakeWaiter(waiter) {
+    if (this.waiter !== waiter) return;
     this.waiter = null;
+    clearTimeout(waiter.timer);
     waiter.wake();
   },
   framePending() {
     return this.frame !== null;
   },
-  present(pixels, width, height, picture) {
+  // The host gives the whole resized picture after any change of size, otherwise only the
+  // areas that changed; the picture kept here is updated there, and only there drawn again.
+  present(pixels, width, height, areas, whole, picture) {
+    if (!pageStats.firstPresentMs) pageStats.firstPresentMs = performance.now();
     if (!this.image || this.image.width !== width || this.image.height !== height) {
       this.image = new ImageData(width, height);
     }
-    this.image.data.set(pixels);
-    this.frame = { image: this.image, picture };
+    for (const area of areas) {
+      for (let y = area.y; y < area.y + area.height; y += 1) {
+        const from = (y * width + area.x) * 4;
+        this.image.data.set(pixels.subarray(from, from + area.width * 4), from);
+      }
+    }
+    const pending = this.frame;
+    this.frame = pending ? { picture, areas: [...pending.areas, ...areas], whole: pending.whole || whole }
+      : { picture, areas, whole };
     if (!this.drawRequested) {
       this.drawRequested = true;
       requestAnimationFrame(() => this.draw());
@@ -101,16 +129,28 @@ const screen = {
   draw() {
     this.drawRequested = false;
     if (!this.frame) return;
-    const { image, picture } = this.frame;
+    const { image } = this;
+    const { areas, whole, picture } = this.frame;
     if (frameCanvas.width !== image.width || frameCanvas.height !== image.height) {
       frameCanvas.width = image.width;
       frameCanvas.height = image.height;
     }
-    frameContext.putImageData(image, 0, 0);
     context.imageSmoothingEnabled = false;
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    context.drawImage(frameCanvas, 0, 0, image.width, image.height, picture.x, picture.y, picture.width, picture.height);
+    if (whole) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+    }
+    // Each axis of the picture is a whole multiple of the image's, so every area lands on
+    // whole canvas pixels.
+    const across = picture.width / image.width;
+    const down = picture.height / image.height;
+    // All the areas are put before any is drawn: a put after a draw from the same canvas
+    // makes the browser copy that canvas whole first.
+    for (const area of areas) frameContext.putImageData(image, 0, 0, area.x, area.y, area.width, area.height);
+    for (const area of areas) {
+      context.drawImage(frameCanvas, area.x, area.y, area.width, area.height,
+        picture.x + area.x * across, picture.y + area.y * down, area.width * across, area.height * down);
+    }
     this.frame = null;
     pageStats.framesDrawn += 1;
     if (!pageStats.firstFrameMs) pageStats.firstFrameMs = performance.now();
@@ -121,10 +161,12 @@ const screen = {
   },
 };
 
-// The largest 4:3 canvas that fits beside the clip list, in whole device pixels.
+// The largest 4:3 canvas that fits beside the clip list and, from its place on the page,
+// within the window's height, in whole device pixels.
 function layOutCanvas() {
   const available = $('stage').parentElement.clientWidth;
-  const byHeight = Math.floor(((window.innerHeight - 40) * 4) / 3);
+  const top = canvas.getBoundingClientRect().top + window.scrollY;
+  const byHeight = Math.floor((Math.max(window.innerHeight - top - 16, 240) * 4) / 3);
   const width = Math.max(320, Math.floor(Math.min(available, byHeight, largestCanvas.width) / 4) * 4);
   const height = (width / 4) * 3;
   const ratio = window.devicePixelRatio || 1;
@@ -365,5 +407,6 @@ createPrograms({
   programs = module;
   for (const folder of [workFolder, openedFolder, previewFolder]) programs.FS.mkdir(folder);
   $('chooser').disabled = false;
+  pageStats.readyMs = performance.now();
   document.body.dataset.ready = 'yes';
 });

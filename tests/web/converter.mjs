@@ -36,6 +36,7 @@ export function makeFixtures(folder, drags = []) {
     bitmap: join(folder, 'picture.bmp'),
     first: screen('first.rgb'),
     later: screen('later.rgb'),
+    stripesFirst: screen('stripes-first.rgb'),
     clip: (n) => readFileSync(join(folder, `clip-${n}.rvx`)),
   };
 }
@@ -112,6 +113,10 @@ export class PageConverter {
   // Opens the bitmap through the chooser and waits for the canvas.
   async open(bitmap) {
     await choose(this.page, bitmap);
+    await this.attach();
+  }
+  // The program started by whatever opened the file: its first frame drawn, the canvas placed.
+  async attach() {
     await this.page.waitForSelector('#stage:not([hidden])');
     await waitFor('the first frame', () => this.page.evaluate(() => pageStats.framesDrawn > 0));
     const box = await this.page.$eval('#screen', (canvas) => {

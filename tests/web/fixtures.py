@@ -2,21 +2,42 @@
 them for the native end-to-end tests, from the formats alone: python3 fixtures.py FOLDER
 '[[[x, y], [x, y]], ...]' writes FOLDER/picture.bmp, FOLDER/first.rgb and FOLDER/later.rgb
 (what the 640 x 350 screen shows at each pixel in the first and in later passes, RGB), and
-FOLDER/clip-N.rvx, the whole clip file the N-th drag must write."""
+FOLDER/clip-N.rvx, the whole clip file the N-th drag must write, with its inside (left, top,
+right, bottom) in FOLDER/insides.json; and FOLDER/stripes.png, a 640 x 480 PNG of vertical
+stripes in the display colours, which fitting turns into 640 x 350 of the same stripes, with
+FOLDER/stripes-first.rgb, the first pass of those, and FOLDER/stripes-N.rvx, the clip the N-th
+drag cuts from them."""
 
 import json
 import os
+import struct
 import sys
+import zlib
 
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e")
 sys.path.insert(0, E2E)
 from converter import first_pass_colour, later_pass_colour  # noqa: E402
-from pictures import clip_file_start, write_bmp  # noqa: E402
+from pictures import PALETTE_RGB, Picture, clip_file_start, write_bmp  # noqa: E402
 from test_pixnab_clips import PICTURE, inside  # noqa: E402
 
 
 def screen_bytes(colour):
     return b"".join(bytes(colour(x, y)) for y in range(350) for x in range(640))
+
+
+def stripe(x, y):
+    """Constant down each column, so scaling the height changes no colour."""
+    return (x // 3 + x // 7) % 16
+
+
+def write_png(path, width, height, index):
+    """An 8-bit RGB PNG, unfiltered rows, one IDAT chunk."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"".join(bytes(PALETTE_RGB[index(x, y)]) for x in range(width)) for y in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
 def main(folder, drags):
@@ -25,10 +46,20 @@ def main(folder, drags):
         f.write(screen_bytes(first_pass_colour(PICTURE)))
     with open(os.path.join(folder, "later.rgb"), "wb") as f:
         f.write(screen_bytes(later_pass_colour(PICTURE)))
+    write_png(os.path.join(folder, "stripes.png"), 640, 480, stripe)
+    stripes = Picture(640, 350, stripe)
+    with open(os.path.join(folder, "stripes-first.rgb"), "wb") as f:
+        f.write(screen_bytes(first_pass_colour(stripes)))
+    insides = []
     for number, (start, end) in enumerate(drags):
+        rectangle = inside(tuple(start), tuple(end))
+        insides.append(rectangle)
         # The two trailing bytes are 00 00, as the native tests require of the program.
-        with open(os.path.join(folder, f"clip-{number}.rvx"), "wb") as f:
-            f.write(clip_file_start(PICTURE, *inside(tuple(start), tuple(end))) + b"\x00\x00")
+        for picture, name in ((PICTURE, "clip"), (stripes, "stripes")):
+            with open(os.path.join(folder, f"{name}-{number}.rvx"), "wb") as f:
+                f.write(clip_file_start(picture, *rectangle) + b"\x00\x00")
+    with open(os.path.join(folder, "insides.json"), "w") as f:
+        json.dump(insides, f)
 
 
 if __name__ == "__main__":

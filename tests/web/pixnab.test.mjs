@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { CANVAS, PageConverter, canvasPoint, makeFixtures, sleep } from './converter.mjs';
+import { CANVAS, PageConverter, canvasPoint, makeFixtures, sleep, withOutline } from './converter.mjs';
 import { canvasPixels, launch, openPage, serve, temporaryFolder, waitFor } from './support.mjs';
 
 // The native tests' drags: from the top-left, bottom-right, bottom-left and top-right corner.
@@ -123,6 +123,35 @@ test('the right button throws the outline away; a new one is saved', async () =>
   assert.deepEqual((await listedClips(page)).map((c) => c.name), ['after.rvx']);
   const folder = await downloadAll(page, 1);
   assert.ok(readFileSync(join(folder, 'after.rvx')).equals(fixtures.clip(4)));
+});
+
+// A press and its release dispatched in one task of the page, so both are queued before the
+// program next looks, as a quick click during a long pause of the machine: neither is lost.
+function quickClick(page, [sx, sy]) {
+  return page.evaluate(([cx, cy]) => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const at = { clientX: box.left + cx + 0.5, clientY: box.top + cy + 0.5, button: 0, bubbles: true };
+    canvas.dispatchEvent(new MouseEvent('mousedown', { ...at, buttons: 1 }));
+    canvas.dispatchEvent(new MouseEvent('mouseup', { ...at, buttons: 0 }));
+  }, canvasPoint(sx, sy));
+}
+
+test('quick clicks anchor the outline and, after the delay, confirm it', async () => {
+  const { page, converter } = await start();
+  const [anchor, corner] = DRAGS[1];
+  await converter.move(...anchor);
+  await quickClick(page, anchor);
+  const anchoredAt = Date.now();
+  await converter.move(...corner);
+  await converter.waitForPicture(withOutline(fixtures.first, anchor, converter.pointer), 'the outline after a quick click');
+  await sleep(Math.max(0, 650 - (Date.now() - anchoredAt)));
+  await quickClick(page, corner);
+  await converter.waitForText((lines) => lines[1] === 'Filename : _', 'the name prompt after a quick click');
+  await converter.finishDialogue('quick', 'quick.rvx', fixtures.clip(1).length);
+  await converter.escape();
+  const folder = await downloadAll(page, 1);
+  assert.ok(readFileSync(join(folder, 'quick.rvx')).equals(fixtures.clip(1)));
 });
 
 test('keys typed while dragging reach the name prompt, each once', async () => {

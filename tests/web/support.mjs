@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
+import { basename, dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -84,6 +84,19 @@ export async function openPage(browser, url) {
 export async function choose(page, path) {
   const chooser = await page.$('#chooser');
   await chooser.uploadFile(path);
+}
+
+// Drops a file on the page as a file dragged from the desktop arrives: dragover, then drop,
+// with the file in the events' data transfer.
+export async function drop(page, path) {
+  await page.evaluate((name, base64) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    const target = document.querySelector('main');
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    }
+  }, basename(path), readFileSync(path).toString('base64'));
 }
 
 // The canvas's pixels as RGB bytes, with its size.

@@ -35,11 +35,16 @@ int pc_web_next_event(int key_room, int* a, int* b);
 // wake_on_frame, until the page has drawn the frame it was given; a timeout below 0 waits
 // without one.
 void pc_web_wait(int timeout_ms, int wake_on_frame, int key_room);
+// Sleeps (yielding to the browser) for timeout_ms, or until an event is queued from now on, or,
+// with wake_on_frame, until the page has drawn the frame it was given.
+void pc_web_sleep(int timeout_ms, int wake_on_frame);
 // Whether the page has a frame it has not drawn yet.
 int pc_web_frame_pending();
 // Hands the page a frame: width x height RGBA pixels, to be drawn scaled into the picture
-// rectangle at the next animation frame.
-void pc_web_present(const std::uint32_t* rgba, int width, int height, int picture_x, int picture_y,
-                    int picture_width, int picture_height);
+// rectangle at the next animation frame. Only the `count` areas given (x, y, width, height
+// each) are current and changed since the frame before; `whole` when they are all of it, after
+// the canvas or the frame's size changed, so the bars around it are drawn again too.
+void pc_web_present(const std::uint32_t* rgba, int width, int height, const int* areas, int count, int whole,
+                    int picture_x, int picture_y, int picture_width, int picture_height);
 void pc_web_set_cursor_hidden(int hidden);
 }

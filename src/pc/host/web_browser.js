@@ -23,11 +23,19 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep((wakeUp) =>
       Module.page.waitForEvent(timeoutMs, wakeOnFrame !== 0, keyRoom !== 0, () => wakeUp(0)));
   },
+  pc_web_sleep: function (timeoutMs, wakeOnFrame) {
+    return Asyncify.handleSleep((wakeUp) => Module.page.sleep(timeoutMs, wakeOnFrame !== 0, () => wakeUp(0)));
+  },
   pc_web_frame_pending: function () {
     return Module.page.framePending() ? 1 : 0;
   },
-  pc_web_present: function (pixels, width, height, x, y, pictureWidth, pictureHeight) {
-    Module.page.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height,
+  pc_web_present: function (pixels, width, height, areas, count, whole, x, y, pictureWidth, pictureHeight) {
+    const list = [];
+    for (let i = 0; i < count; i += 1) {
+      const at = (areas >> 2) + i * 4;
+      list.push({ x: HEAP32[at], y: HEAP32[at + 1], width: HEAP32[at + 2], height: HEAP32[at + 3] });
+    }
+    Module.page.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, list, whole !== 0,
       { x, y, width: pictureWidth, height: pictureHeight });
   },
   pc_web_set_cursor_hidden: function (hidden) {

@@ -1,6 +1,7 @@
 // The web host's presentation: the frame resized on the processor exactly as the window host
-// does it (whole multiples repeated, other axes resized by area), handed to the page, which
-// draws the latest one at the next animation frame.
+// does it (whole multiples repeated, other axes resized by area), only where it changed,
+// handed to the page, which draws it at the next animation frame.
+
 #include "pc/host/web_browser.hpp"
 #include "pc/host/web_host.hpp"
 #include "pc/machine.hpp"
@@ -56,15 +57,40 @@ bool Host::present_if_changed(Machine& m) {
   const ScreenState state{m.video.generation(), shown, shown ? m.mouse.x() : 0, shown ? m.mouse.y() : 0, canvas};
   if (presented_ && *presented_ == state) return false;
   if (pc_web_frame_pending()) return true;
-  render_frame(m, frame_, PointerOverlay::with_pointer);
-  const PixelRect picture = picture_rect(canvas.width, canvas.height);
-  const PixelSize resized = resampled_size(frame_.width, frame_.height, picture);
-  resampler_.prepare({frame_.width, frame_.height}, resized);
-  picture_.resize(static_cast<std::size_t>(resized.width) * resized.height);
-  resampler_.resample(frame_, picture_.data(), static_cast<std::size_t>(resized.width));
-  for (std::uint32_t& p : picture_) p = canvas_pixel(p);
-  pc_web_present(picture_.data(), resized.width, resized.height, picture.x, picture.y, picture.width, picture.height);
+  // The page keeps the picture it was given; after a change of canvas it is given all of it
+  // again, otherwise only the parts the changed rectangles reach once resized.
+  if (!presented_ || presented_->canvas != canvas) frame_.redraw_all();
   presented_ = state;
+  const std::vector<PixelRect>& changed = frame_.update(m);
+  const Frame& frame = frame_.frame();
+  const PixelRect picture = picture_rect(canvas.width, canvas.height);
+  if (changed.empty() || picture.empty() || frame.width <= 0 || frame.height <= 0) return false;
+  const PixelSize resized = resampled_size(frame.width, frame.height, picture);
+  const bool whole = resampler_.source_size() != PixelSize{frame.width, frame.height} ||
+                     resampler_.output_size() != resized ||
+                     (changed.size() == 1 && changed.front() == PixelRect{0, 0, frame.width, frame.height});
+  resampler_.prepare({frame.width, frame.height}, resized);
+  picture_.resize(static_cast<std::size_t>(resized.width) * resized.height);
+  areas_.clear();
+  const auto send = [&](const PixelRect& area) {
+    const auto pitch = static_cast<std::size_t>(resized.width);
+    std::uint32_t* first = picture_.data() + static_cast<std::size_t>(area.y) * pitch + area.x;
+    resampler_.resample(frame, area, first, pitch);
+    for (int y = 0; y < area.height; ++y)
+      for (std::uint32_t* p = first + y * pitch; p < first + y * pitch + area.width; ++p) *p = canvas_pixel(*p);
+    areas_.insert(areas_.end(), {area.x, area.y, area.width, area.height});
+  };
+  if (whole) {
+    send({0, 0, resized.width, resized.height});
+  } else {
+    for (const PixelRect& r : changed) {
+      const PixelRect area = resampler_.output_area_for(r);
+      if (!area.empty()) send(area);
+    }
+  }
+  if (areas_.empty()) return false;
+  pc_web_present(picture_.data(), resized.width, resized.height, areas_.data(), static_cast<int>(areas_.size() / 4),
+                 whole ? 1 : 0, picture.x, picture.y, picture.width, picture.height);
   return false;
 }
 

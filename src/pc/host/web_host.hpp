@@ -43,12 +43,15 @@ class Host : public pc::Host {
   bool open_ = false;
   double wall_origin_ms_ = 0;
   double last_yield_ms_ = 0;
+  int polls_since_clock_reading_ = 0;
   double last_button_change_ms_ = 0;
   // Longer than any polling program takes to look, shorter than any click a person makes.
   static constexpr double button_change_hold_ms = 50;
-  Frame frame_;
+  FrameTracker frame_;
   FrameResampler resampler_;
-  std::vector<std::uint32_t> picture_;  // the resized frame, as the canvas takes its bytes
+  // The resized frame, as the canvas takes its bytes: only the areas last sent are current.
+  std::vector<std::uint32_t> picture_;
+  std::vector<int> areas_;  // x, y, width, height of each area sent, in picture_'s pixels
   struct ScreenState {
     std::uint64_t video_generation = 0;
     bool pointer_shown = false;

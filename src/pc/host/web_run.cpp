@@ -14,13 +14,18 @@
 namespace pc::web {
 
 namespace {
-// A browser's timers fire a few milliseconds late at best, so the machine may run further
-// ahead before it sleeps than in the window, and may fall further behind before it is moved
-// up: a late wake-up is then paid back by the next polls, and the pace stays right on average.
-constexpr double machine_lead_allowed_ms = 4;
+// The machine runs in bursts: up to this far ahead of the page's clock, then it sleeps until
+// the clock catches up, or until the page's next event, which is taken at once. Each pause
+// costs the browser a task, so the bursts are long while nothing happens; input still gets
+// its answer at once. Beyond the lag allowed (a computation, a late timer) machine time is
+// moved up, so that it is never paid back with a burst of fast polls.
+constexpr double machine_lead_allowed_ms = 50;
 constexpr double machine_lag_allowed_ms = 40;
 // The page's events only arrive while the program sleeps: it sleeps at least this often.
 constexpr double yield_interval_ms = 8;
+// Reading the page's clock costs a call out to the browser, many times the work of a service
+// call: a polling loop looks at it every few polls only (16 polls are 0.27 ms of machine time).
+constexpr int polls_per_clock_reading = 16;
 // Waiting for input with no canvas: nothing can come, as on a PC with no keyboard attached.
 constexpr int canvasless_wait_ms = 50;
 constexpr Nanoseconds ns_per_ms = 1'000'000;
@@ -40,17 +45,30 @@ void Host::yield_ms(int ms) {
 }
 
 void Host::on_poll(Machine& m) {
-  const Nanoseconds wall = wall_ns();
+  if (++polls_since_clock_reading_ < polls_per_clock_reading) return;
+  polls_since_clock_reading_ = 0;
+  const double now_ms = emscripten_get_now();
+  const auto wall = static_cast<Nanoseconds>((now_ms - wall_origin_ms_) * static_cast<double>(ns_per_ms));
   const auto lag_allowed = static_cast<Nanoseconds>(machine_lag_allowed_ms * ns_per_ms);
   if (m.clock.now_ns() + lag_allowed < wall) m.clock.advance_to(wall - lag_allowed);
   const double lead_ms = m.clock.now_ns() > wall ? static_cast<double>(m.clock.now_ns() - wall) / ns_per_ms : 0.0;
   const bool ahead = lead_ms > machine_lead_allowed_ms;
-  if (!ahead && emscripten_get_now() - last_yield_ms_ < yield_interval_ms) return;
-  yield_ms(ahead ? static_cast<int>(std::ceil(lead_ms)) : 0);
-  if (open_) {
-    pump_events(m);
-    present_if_changed(m);
+  // Events left queued at the last look (after a button change, until the program has read
+  // the buttons) are taken as soon as they may be, and answered before any pause.
+  if (open_ && pump_events(m)) return;
+  if (!ahead && now_ms - last_yield_ms_ < yield_interval_ms) return;
+  const int sleep_ms = ahead ? static_cast<int>(std::ceil(lead_ms)) : 0;
+  if (!open_) {
+    yield_ms(sleep_ms);
+    return;
   }
+  // What the burst drew is shown before the pause, not a pause later; the input the pause
+  // brings is shown once the program has answered it, at the next pause or wait, so that a
+  // frame never shows the pointer moved on and the program's answer not yet drawn.
+  const bool held_back = present_if_changed(m);
+  pc_web_sleep(sleep_ms, held_back ? 1 : 0);
+  last_yield_ms_ = emscripten_get_now();
+  pump_events(m);
 }
 
 void Host::wait_for_input(Machine& m) {
@@ -66,7 +84,6 @@ void Host::wait_for_input(Machine& m) {
     last_yield_ms_ = emscripten_get_now();
     input = pump_events(m);
   }
-  present_if_changed(m);
   // Time spent waiting is not owed back as a burst of fast polls.
   m.clock.advance_to(wall_ns());
 }
