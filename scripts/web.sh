@@ -68,13 +68,38 @@ fi
 
 objects=""
 for source in $sources; do objects="$objects $out/obj/$(echo "$source" | tr / _).o"; done
-em++ -O2 -fexceptions $objects -o "$site/programs.js" \
-  --js-library src/pc/host/web_browser.js \
-  -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
-  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createPrograms \
-  -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_malloc","_free"]' \
-  -sEXPORTED_RUNTIME_METHODS='["FS","ccall","stringToUTF8","lengthBytesUTF8"]' \
-  --no-entry
+# Links the programs into $1/programs.js and programs.wasm, with the further flags given,
+# keeping emcc's intermediate files in $1/emcc (the module as wasm-opt is given it among them).
+# The names are left out of the module (the lists below name functions by index), so the
+# only list is given even for the first link: with one, emcc lays the module out the same way.
+link() {
+  folder=$1; shift
+  rm -rf "$folder/emcc"; mkdir -p "$folder/emcc"
+  EMCC_DEBUG=1 EMCC_TEMP_DIR="$folder/emcc" em++ -O2 -fexceptions $objects -o "$folder/programs.js" \
+    --js-library src/pc/host/web_browser.js -Wl,--strip-all \
+    -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
+    -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createPrograms \
+    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_malloc","_free"]' \
+    -sEXPORTED_RUNTIME_METHODS='["FS","ccall","stringToUTF8","lengthBytesUTF8"]' \
+    --no-entry "$@" > "$folder/emcc.log" 2>&1 || { cat "$folder/emcc.log" >&2; exit 1; }
+}
+# Asyncify instruments only the functions that can reach a sleep: a first link shows the
+# module, scripts/asyncify_only.py follows its calls (indirect ones by signature) to list
+# them, and the second link uses that list. Left to itself Asyncify would instrument nearly
+# every function, which makes the module larger and every call in it slower.
+probe=$out/link-probe
+mkdir -p "$probe"
+echo 'no_function_is_named_so' > "$probe/none.txt"
+link "$probe" -sASYNCIFY_ONLY=@"$probe/none.txt"
+wasm-dis "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" -o "$probe/module.wat"
+python3 scripts/asyncify_only.py "$probe/module.wat" "$out/asyncify-only.txt" pc_web_wait pc_web_sleep emscripten_sleep
+link "$out/final" -sASYNCIFY_ONLY=@"$out/asyncify-only.txt"
+# The list holds for the module it was made from only.
+if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/emcc/emscripten_temp/emcc-2-post_finalize.wasm"; then
+  echo "the second link laid the module out differently from the first: the Asyncify list does not fit it" >&2
+  exit 1
+fi
+cp "$out/final/programs.js" "$out/final/programs.wasm" "$site/"
 cp web/index.html web/page.js "$site/"
 echo "The page is in $site/"
 

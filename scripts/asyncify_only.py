@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Lists the functions of a linked WebAssembly module that can reach a sleeping import, for
+Asyncify's only-list: Asyncify then instruments those and no others.
+
+Left to itself, Asyncify assumes that every indirect call (and every call that may throw,
+which goes out through an invoke_* import and back in through the table) can reach a sleep,
+and so instruments nearly the whole program. Here an indirect call reaches only the table's
+functions of its own signature, and an invoke_* call only those of the signature its name
+spells; that is still a superset of what can really be called, so the list is safe, and it is
+derived from the module itself at every build instead of being kept by hand.
+
+Usage: asyncify_only.py MODULE.wat LIST SLEEPING_IMPORT... MODULE.wat is wasm-dis's text of
+the module as emcc gives it to wasm-opt, linked without names (functions are then known by
+their indexes, names the list can hold as they are); LIST gets one name a line, as
+-sASYNCIFY_ONLY=@LIST reads it.
+"""
+import re
+import sys
+
+WASM_TYPES = {'i': 'i32', 'j': 'i64', 'f': 'f32', 'd': 'f64'}
+
+
+def signature(params, results):
+    return ' '.join(params) + ' -> ' + ' '.join(results)
+
+
+def from_letters(letters):
+    """The signature an invoke_* import's name spells: the result, then the parameters."""
+    results = [] if letters[0] == 'v' else [WASM_TYPES[letters[0]]]
+    return signature([WASM_TYPES[c] for c in letters[1:]], results)
+
+
+def parse(text):
+    types = {}
+    for m in re.finditer(r'^ \(type \$(\S+) \(func((?: \(param[^)]*\))*)(?: \(result ([^)]*)\))?\)\)', text, re.M):
+        params = ' '.join(p.strip() for p in re.findall(r'\(param([^)]*)\)', m.group(2))).split()
+        types[m.group(1)] = signature(params, (m.group(3) or '').split())
+
+    imports = {}  # internal name -> field name
+    for m in re.finditer(r'^ \(import "[^"]*" "([^"]*)" \(func \$(\S+)', text, re.M):
+        imports[m.group(2)] = m.group(1)
+
+    table = {}  # index -> function
+    for m in re.finditer(r'^ \(elem \(i32.const (\d+)\)([^\n]*)', text, re.M):
+        for at, name in enumerate(re.findall(r'\$(\S+)', m.group(2)), int(m.group(1))):
+            table[at] = name
+
+    # name -> (signature, calls as (callee, its first argument where that is a constant),
+    # signatures of its indirect calls)
+    functions = {}
+    starts = [m for m in re.finditer(r'^ \(func \$(\S+)([^\n]*)', text, re.M)]
+    for i, m in enumerate(starts):
+        body = text[m.end():starts[i + 1].start() if i + 1 < len(starts) else len(text)]
+        header = m.group(2)
+        params = [t for _, t in re.findall(r'\(param \$(\S+) (\S+?)\)', header)]
+        results = re.findall(r'\(result (\S+?)\)', header)
+        calls = set(re.findall(r'\(call \$(\S+)(?:\n\s*\(i32\.const (\d+)\))?', body))
+        indirect = set(types[t] for t in re.findall(r'\(call_indirect (?:\(table \S+\) )?\(type \$(\S+?)\)', body))
+        functions[m.group(1)] = (signature(params, results), calls, indirect)
+    return imports, table, functions
+
+
+def reaching(imports, table, functions, sleeping):
+    asleep = {name for name, field in imports.items() if field in sleeping}
+    by_signature = {}
+    for name in table.values():
+        if name in functions:
+            by_signature.setdefault(functions[name][0], set()).add(name)
+    invokes = {name: from_letters(field[len('invoke_'):]) for name, field in imports.items()
+               if field.startswith('invoke_')}
+    # What each function can call: an invoke_* import calls the table entry its first argument
+    # names, any of the signature when that is not a constant; an indirect call any of its own.
+    targets = {}
+    for name, (_, calls, indirect) in functions.items():
+        reached = set()
+        signatures = set(indirect)
+        for callee, at in calls:
+            if callee not in invokes:
+                reached.add(callee)
+            elif at and int(at) in table:
+                reached.add(table[int(at)])
+            else:
+                signatures.add(invokes[callee])
+        for sig in signatures:
+            reached |= by_signature.get(sig, set())
+        targets[name] = reached
+    changed = True
+    while changed:
+        changed = False
+        for name, reached in targets.items():
+            if name not in asleep and reached & asleep:
+                asleep.add(name)
+                changed = True
+    return sorted(name for name in asleep if name in functions)
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    with open(sys.argv[1], encoding='utf-8') as source:
+        imports, table, functions = parse(source.read())
+    names = reaching(imports, table, functions, set(sys.argv[3:]))
+    # Names with any other characters are not safe in the list: emcc rewrites some of them,
+    # and the pass takes '*' (as in char*) for a wildcard, whose matching has failed outright.
+    unfit = [name for name in names if not re.fullmatch(r'[A-Za-z0-9_$]+', name)]
+    if unfit:
+        sys.exit(f'{sys.argv[1]}: function names the list cannot hold, such as {unfit[0]}: '
+                 'link with -Wl,--strip-all so that functions are known by their indexes')
+    with open(sys.argv[2], 'w', encoding='utf-8') as out:
+        out.writelines(name + '\n' for name in names)
+    print(f'Asyncify instruments {len(names)} of {len(functions)} functions')
+
+
+if __name__ == '__main__':
+    main()
