@@ -403,6 +403,12 @@ createPrograms({
   page: screen,
   print: (line) => messages.push(line),
   printErr: (line) => messages.push(line),
+  // The code index.html began compiling.
+  instantiateWasm(imports, receive) {
+    programsCompiled.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance))
+      .catch((error) => say(`The programs could not be loaded: ${error}`, 'error'));
+    return {};
+  },
 }).then((module) => {
   programs = module;
   for (const folder of [workFolder, openedFolder, previewFolder]) programs.FS.mkdir(folder);
