@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "files/whole_files.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
@@ -18,38 +19,26 @@
 #include "pixnab/bitmap_drawing.hpp"
 #include "pixnab/bmp_header.hpp"
 #include "pixnab/input_file.hpp"
+#include "pixprep/bmp_writer.hpp"
 
 namespace {
 
 constexpr int width = 640;
 constexpr int height = 350;
-constexpr std::uint32_t pixel_offset = 54 + 64;
 
-void put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// A 640 x 350 16-colour bitmap, bottom-up, in a temporary file.
+// A 640 x 350 16-colour bitmap, bottom-up, as pixprep writes it, in a temporary file.
 std::filesystem::path write_bitmap() {
-  std::vector<std::uint8_t> file;
-  const std::uint32_t stride = width / 2;
-  put(file, 0x4D42, 2);
-  put(file, pixel_offset + stride * height, 4);
-  put(file, 0, 4);
-  put(file, pixel_offset, 4);
-  put(file, 40, 4);
-  put(file, width, 4);
-  put(file, height, 4);
-  put(file, 1, 2);
-  put(file, 4, 2);
-  for (int i = 0; i < 6; ++i) put(file, 0, 4);
-  file.resize(pixel_offset, 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; x += 2) file.push_back(static_cast<std::uint8_t>(((x * 5 + y) & 15) << 4 | ((x + y * 3) & 15)));
+  pixprep::IndexedImage picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x)
+      picture.indexes.push_back(static_cast<std::uint8_t>(x % 2 == 0 ? ((x * 5 + y) & 15) : ((x - 1 + y * 3) & 15)));
   std::string pattern = (std::filesystem::temp_directory_path() / "pixnab-bench-XXXXXX").string();
   const int fd = mkstemp(pattern.data());
   close(fd);
-  std::ofstream(pattern, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  const base::Expected<void> written = files::replace_file(pattern, {pixprep::encode_bmp(picture)});
+  if (!written.ok()) std::fprintf(stderr, "cannot write %s: %s\n", pattern.c_str(), written.error().c_str());
   return pattern;
 }
 

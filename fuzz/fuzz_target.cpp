@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string fault = fuzz_inputs::FUZZ_ENTRY({data, size});
-  if (!fault.empty()) {
-    const std::string line = "fault: " + fault + "\n";
+  const base::Expected<void> checked = fuzz_inputs::FUZZ_ENTRY({data, size});
+  if (!checked.ok()) {
+    const std::string line = "fault: " + checked.error() + "\n";
     [[maybe_unused]] const auto written = ::write(fault_channel, line.data(), line.size());
     std::abort();
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/byte_writer.hpp"
+#include "base/exit_status.hpp"
 #include "files/whole_files.hpp"
 #include "graphics/image_block.hpp"
 #include "pixprep/bmp_writer.hpp"
@@ -36,9 +37,9 @@ Bytes block(std::uint32_t width, std::uint32_t height) {
 }
 
 // A clip file: the length, the block, and two trailing bytes.
-Bytes clip(const Bytes& image_block) {
+Bytes clip(const Bytes& image) {
   base::ByteWriter b;
-  b.u32(static_cast<std::uint32_t>(image_block.size() + 2)).bytes(image_block).u8(0xAB).u8(0xCD);
+  b.u32(static_cast<std::uint32_t>(image.size() + image_block::trailing_bytes)).bytes(image).u8(0xAB).u8(0xCD);
   return std::move(b).take();
 }
 
@@ -79,7 +80,7 @@ bool write(const std::filesystem::path& directory, const std::string& name, cons
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-    return 2;
+    return base::exit_usage;
   }
   const std::filesystem::path root = argv[1];
   bool ok = true;
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
   ok &= write(puts, "cut-block", cut(put(0, 0, 0, 0, block(16, 4)), 20));
   if (!ok) {
     std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
-    return 1;
+    return base::exit_failure;
   }
-  return 0;
+  return base::exit_ok;
 }

@@ -1,17 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
-# stops. Usage: scripts/deps.sh run|test|web
+# stops. Usage: scripts/deps.sh run|test|web|quality
 set -eu
 # The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
 web="emscripten node-acorn"
 web_test="$web chromium"
 case "${1:-}" in
-  run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev" ;;
-  test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test"
+  run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev" ;;
+  test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test"
     # The machine's own Node.js may bring npm; otherwise Debian's.
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
   web) packages="build-essential console-setup-linux libstb-dev $web" ;;
-  *) echo "usage: $0 run|test|web" >&2; exit 2 ;;
+  # bench/quality.py: the peers, and the pictures it measures on (wallpapers and logos).
+  quality) packages="python3 imagemagick netpbm mate-backgrounds desktop-base" ;;
+  *) echo "usage: $0 run|test|web|quality" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do

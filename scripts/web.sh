@@ -37,10 +37,11 @@ stb_source=$out/generated/stb_implementation.c
 version=$(sed -n 's/^project(pixnab VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 flags="-O2 -fexceptions -Isrc -I/usr/include/stb"
 cxxflags="-std=c++20 -Wall -Wextra -Wpedantic -DPIXPREP_VERSION=\"$version\""
-# The programs' code as the native build has it, less the native mains and the other hosts.
+# The programs' code as the native build has it, less the native mains and the other hosts,
+# and less pixprep's row-at-a-time JPEG and PNG readers (there is no libjpeg or libpng here).
 sources=$(ls src/base/*.cpp src/pc/*.cpp src/pc/host/*.cpp src/files/*.cpp src/graphics/*.cpp src/mouse/*.cpp \
   src/pixnab/*.cpp src/rvxview/*.cpp src/pixprep/*.cpp src/web/*.cpp \
-  | grep -v -e '/main\.cpp$' -e '/sdl_' -e '/headless_host\.cpp$')
+  | grep -v -e '/main\.cpp$' -e '/sdl_' -e '/headless_host\.cpp$' -e '/pixprep/jpeg_rows\.cpp$' -e '/pixprep/png_rows\.cpp$')
 sources="$sources $font_source $stb_source"
 
 # Compiles what is out of date (the source or any header it included changed), in parallel.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/byte_reader.hpp"
+#include "base/exit_status.hpp"
 #include "files/whole_files.hpp"
 
 namespace {
@@ -113,21 +114,21 @@ bool parse_psf2(const std::vector<std::uint8_t>& d, Font& font) {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: embed_font FONT.psf OUTPUT.cpp\n");
-    return 2;
+    return base::exit_usage;
   }
   const auto data = files::read_whole_file(argv[1], max_font_bytes, files::Accept::regular_files);
   if (!data.ok()) {
     std::fprintf(stderr, "embed_font: %s: %s\n", argv[1], data.error().c_str());
-    return 1;
+    return base::exit_failure;
   }
   Font font;
   if (!parse_psf1(*data, font) && !parse_psf2(*data, font)) {
     std::fprintf(stderr, "embed_font: %s: not a PSF font\n", argv[1]);
-    return 1;
+    return base::exit_failure;
   }
   if (font.glyph_bytes != 16) {
     std::fprintf(stderr, "embed_font: %s: glyphs are not 8x16\n", argv[1]);
-    return 1;
+    return base::exit_failure;
   }
   std::string out = "// Generated from " + std::string(argv[1]) + " by embed_font; do not edit.\n";
   out += "#include \"pc/text_font.hpp\"\n\nnamespace pc {\n\nconst std::uint8_t text_font_glyphs[256][16] = {\n";
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   const auto text = std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
   if (const base::Expected<void> written = files::replace_file(argv[2], {text}); !written.ok()) {
     std::fprintf(stderr, "embed_font: %s: %s\n", argv[2], written.error().c_str());
-    return 1;
+    return base::exit_failure;
   }
-  return 0;
+  return base::exit_ok;
 }

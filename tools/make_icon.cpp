@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "base/exit_status.hpp"
+#include "base/expected.hpp"
+#include "files/whole_files.hpp"
 #include "pc/host/app_icon.hpp"
 
 namespace {
@@ -15,9 +19,29 @@ constexpr const char* icon_name = "pixnab";
 // The sizes of the hicolor theme that desktops most often ask for.
 constexpr int png_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-bool write_png(const std::filesystem::path& path, int size) {
+void append(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+// The icon at `size` x `size` pixels as a PNG file's bytes.
+base::Expected<std::vector<std::uint8_t>> icon_png(int size) {
   const std::vector<std::uint8_t> rgba = pc::app_icon_rgba(size);
-  return stbi_write_png(path.c_str(), size, size, 4, rgba.data(), size * 4) != 0;
+  std::vector<std::uint8_t> png;
+  if (!stbi_write_png_to_func(append, &png, size, size, 4, rgba.data(), size * 4)) return base::Error{"the PNG encoder failed"};
+  return png;
+}
+
+// Writes the icon file into `folder`, made first if need be; false, with the reason told, if
+// it could not be written.
+bool write_icon(const std::filesystem::path& folder, const std::string& extension, std::span<const std::uint8_t> bytes) {
+  std::error_code ignored;  // a folder that could not be made shows as the write's failure
+  std::filesystem::create_directories(folder, ignored);
+  const std::filesystem::path path = folder / (std::string(icon_name) + extension);
+  const base::Expected<void> written = files::replace_file(path.string(), {bytes});
+  if (!written.ok()) std::fprintf(stderr, "make_icon: cannot write %s: %s\n", path.c_str(), written.error().c_str());
+  return written.ok();
 }
 
 }  // namespace
@@ -25,27 +49,20 @@ bool write_png(const std::filesystem::path& path, int size) {
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: make_icon THEME_DIR\n", stderr);
-    return 2;
+    return base::exit_usage;
   }
   const std::filesystem::path theme = argv[1];
-  std::error_code error;
-  const std::filesystem::path scalable = theme / "scalable" / "apps";
-  std::filesystem::create_directories(scalable, error);
-  std::ofstream svg(scalable / (std::string(icon_name) + ".svg"), std::ios::binary);
-  svg << pc::app_icon_svg();
-  svg.close();
-  if (!svg) {
-    std::fprintf(stderr, "make_icon: cannot write %s\n", (scalable / icon_name).c_str());
-    return 1;
-  }
+  const std::string svg = pc::app_icon_svg();
+  if (!write_icon(theme / "scalable" / "apps", ".svg", {reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()}))
+    return base::exit_failure;
   for (const int size : png_sizes) {
     const std::filesystem::path folder = theme / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
-    std::filesystem::create_directories(folder, error);
-    const std::filesystem::path png = folder / (std::string(icon_name) + ".png");
-    if (!write_png(png, size)) {
-      std::fprintf(stderr, "make_icon: cannot write %s\n", png.c_str());
-      return 1;
+    const base::Expected<std::vector<std::uint8_t>> png = icon_png(size);
+    if (!png.ok()) {
+      std::fprintf(stderr, "make_icon: %s\n", png.error().c_str());
+      return base::exit_failure;
     }
+    if (!write_icon(folder, ".png", png.value())) return base::exit_failure;
   }
-  return 0;
+  return base::exit_ok;
 }

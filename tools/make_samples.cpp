@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "base/byte_writer.hpp"
+#include "base/exit_status.hpp"
 #include "files/whole_files.hpp"
+#include "graphics/clip_file.hpp"
 #include "pixprep/bmp_writer.hpp"
 #include "pixprep/clip_pixels.hpp"
 
@@ -193,21 +194,21 @@ Bytes encode_bmp(const Canvas& c) {
   return pixprep::encode_bmp(indexes_of(c, 0, 0, picture_width - 1, picture_height - 1), layout);
 }
 
-// Clip file: L = S + 2 as 4 bytes, then the L bytes pixprep packs (the image block and two
-// trailing bytes, 0).
-Bytes encode_clip(const Canvas& c, int left, int top, int right, int bottom) {
+bool write_file(const std::string& path, const Bytes& bytes) {
+  const base::Expected<void> written = files::replace_file(path, {bytes});
+  if (!written.ok()) std::fprintf(stderr, "make_samples: cannot write %s: %s\n", path.c_str(), written.error().c_str());
+  return written.ok();
+}
+
+// Clip file, as the programs write one: L = S + 2, then the L bytes pixprep packs (the image
+// block and two trailing bytes, 0).
+bool write_clip(const std::string& path, const Canvas& c, int left, int top, int right, int bottom) {
   const base::Expected<Bytes> block = pixprep::pack_clip(indexes_of(c, left, top, right, bottom));
   if (!block.ok()) {
     std::fprintf(stderr, "make_samples: %s\n", block.error().c_str());
-    std::exit(1);
+    return false;
   }
-  base::ByteWriter out(4 + block->size());
-  out.u32(static_cast<std::uint32_t>(block->size())).bytes(*block);
-  return std::move(out).take();
-}
-
-bool write_file(const std::string& path, const Bytes& bytes) {
-  const base::Expected<void> written = files::replace_file(path, {bytes});
+  const base::Expected<void> written = clip::write_clip_file(path, static_cast<std::uint32_t>(block->size()), *block);
   if (!written.ok()) std::fprintf(stderr, "make_samples: cannot write %s: %s\n", path.c_str(), written.error().c_str());
   return written.ok();
 }
@@ -217,12 +218,11 @@ bool write_file(const std::string& path, const Bytes& bytes) {
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: make_samples OUTPUT_DIRECTORY\n", stderr);
-    return 2;
+    return base::exit_usage;
   }
   const std::string directory = argv[1];
   const Canvas picture = paint_picture();
   const bool ok = write_file(directory + "/sample.bmp", encode_bmp(picture)) &&
-                  write_file(directory + "/sample.rvx",
-                             encode_clip(picture, 0, clip_top, picture_width - 1, picture_height - 1));
-  return ok ? 0 : 1;
+                  write_clip(directory + "/sample.rvx", picture, 0, clip_top, picture_width - 1, picture_height - 1);
+  return ok ? base::exit_ok : base::exit_failure;
 }

@@ -310,14 +310,15 @@ async function openFile(file) {
         programs.FS.writeFile(`${workFolder}/${bitmap}`, bytes);
       } else {
         bitmap = `${name.replace(/\.[^.]*$/, '')}.bmp`;
-        const dither = $('dithering').value === '1';
+        const method = $('dithering').value;
         messages = [];
         programs.FS.chdir(openedFolder);
-        if (callProgram('web_picture_to_bmp', name, `${workFolder}/${bitmap}`, dither ? 1 : 0) !== 0) {
+        if (callProgram('web_picture_to_bmp', name, `${workFolder}/${bitmap}`, method) !== 0) {
           say(messages.join('\n'), 'error');
           return;
         }
-        note = `${name} was converted to the 16 display colours${dither ? ', dithered' : ''}, and fitted to the screen. `;
+        const how = { dbs: ' for the best look', fs: ', dithered', none: ', each pixel its nearest' }[method] ?? '';
+        note = `${name} was converted to the 16 display colours${how}, and fitted to the screen. `;
       }
       say(`${note}pixnab is running: Esc ends it.`);
       status = await run('web_pixnab', workFolder, bitmap);

@@ -21,6 +21,9 @@ constexpr Rgb ega_to_rgb(std::uint8_t ega_value) {
   return Rgb{channel(2, 5), channel(1, 4), channel(0, 3)};
 }
 
+// A colour as one 0xRRGGBB word, as frames and the icon hold it.
+constexpr std::uint32_t pack(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+
 // The 16 palette registers after a mode is set: the CGA colours, brown (20) in place of dark
 // yellow, then the bright ones.
 inline constexpr std::array<std::uint8_t, 16> default_palette = {0,  1,  2,  3,  4,  5,  20, 7,

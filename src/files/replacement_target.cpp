@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "files/file_descriptor.hpp"
+#include "files/system_error.hpp"
 
 namespace files {
 
@@ -16,8 +16,6 @@ namespace {
 
 // As many links in a row as the kernel follows before it gives up with ELOOP.
 constexpr int max_links_followed = 40;
-
-base::Error system_error(int error) { return base::Error{std::strerror(error)}; }
 
 // Where a link's text leads, read relative to the directory that holds the link.
 base::Expected<std::string> link_destination(const std::string& link) {
@@ -40,7 +38,7 @@ base::Expected<ExistingFile> check_writable(const std::string& path) {
   if (!file.valid()) return system_error(errno);
   struct stat status{};
   if (::fstat(file.get(), &status) != 0) return system_error(errno);
-  if (!S_ISREG(status.st_mode)) return base::Error{"not a regular file"};
+  if (!S_ISREG(status.st_mode)) return not_a_regular_file();
   return ExistingFile{status.st_mode & 0777, status.st_uid, status.st_gid};
 }
 
@@ -64,7 +62,7 @@ base::Expected<ReplacementTarget> find_replacement_target(const std::string& nam
     }
     if (S_ISDIR(status.st_mode)) return system_error(EISDIR);
     // A pipe, device or socket is never swapped for a plain file.
-    if (!S_ISREG(status.st_mode)) return base::Error{"not a regular file"};
+    if (!S_ISREG(status.st_mode)) return not_a_regular_file();
     base::Expected<ExistingFile> existing = check_writable(path);
     if (!existing.ok()) return existing.failed();
     return ReplacementTarget{path, existing.value()};

@@ -48,21 +48,6 @@ void prepare_process() {
   });
 }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* data = bytes.data();
-  std::size_t count = bytes.size();
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The directory part of a path, with its separator ("" for a bare name).
 std::string directory_of(const std::string& name) {
   const std::size_t slash = name.rfind('/');
@@ -86,6 +71,21 @@ int create_temporary(const std::string& target, mode_t mode, std::string& tempor
 
 }  // namespace
 
+base::Expected<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* data = bytes.data();
+  std::size_t count = bytes.size();
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::Error{std::strerror(errno)};
+    }
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count) {
   const std::size_t start = into.size();
   into.resize(start + count);
@@ -105,18 +105,22 @@ base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::si
   return {};
 }
 
-base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept) {
-  base::Expected<OpenFile> file = open_for_reading(name, accept);
-  if (!file.ok()) return file.failed();
+base::Expected<std::vector<std::uint8_t>> read_all(int fd, std::size_t max_bytes) {
   std::vector<std::uint8_t> bytes;
   constexpr std::size_t chunk_bytes = 65536;
   for (;;) {
     const std::size_t before = bytes.size();
-    if (const auto read = read_up_to(file.value().descriptor.get(), bytes, chunk_bytes); !read.ok()) return read.failed();
+    if (const auto read = read_up_to(fd, bytes, chunk_bytes); !read.ok()) return read.failed();
     if (bytes.size() > max_bytes)
       return base::Error{"the file is larger than " + std::to_string(max_bytes >> 20) + " MiB"};
     if (bytes.size() - before < chunk_bytes) return bytes;
   }
+}
+
+base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept) {
+  base::Expected<OpenFile> file = open_for_reading(name, accept);
+  if (!file.ok()) return file.failed();
+  return read_all(file.value().descriptor.get(), max_bytes);
 }
 
 base::Expected<void> replace_file(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
@@ -146,7 +150,12 @@ base::Expected<void> replace_file(const std::string& name, std::initializer_list
 
   if (target->existing) keep_identity(file.get(), *target->existing);
   for (const auto& part : parts) {
-    if (!write_all(file.get(), part)) return abandon(errno);
+    if (const auto written = write_all(file.get(), part); !written.ok()) {
+      const base::FatalSignalsHeld held;
+      ::unlink(temporary_name.c_str());
+      forget_partial();
+      return written.failed();
+    }
   }
   if (::fsync(file.get()) != 0) return abandon(errno);
   if (!file.close()) return abandon(errno);

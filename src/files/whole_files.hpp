@@ -22,6 +22,14 @@ namespace files {
 // strerror gives it, with what did arrive kept.
 base::Expected<void> read_up_to(int fd, std::vector<std::uint8_t>& into, std::size_t count);
 
+// Writes every byte to `fd`, going on after interrupted or partial writes; on a write error
+// the reason as strerror gives it.
+base::Expected<void> write_all(int fd, std::span<const std::uint8_t> bytes);
+
+// Everything left to read from `fd` (a file, pipe or terminal), refused once it passes
+// `max_bytes`.
+base::Expected<std::vector<std::uint8_t>> read_all(int fd, std::size_t max_bytes);
+
 // The whole content of `name`, refused once it passes `max_bytes`.
 base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept);
 

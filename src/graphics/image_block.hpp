@@ -16,6 +16,7 @@ inline constexpr std::size_t header_bytes = 4;
 inline constexpr std::size_t plane_count = 4;
 inline constexpr std::size_t trailing_bytes = 2;  // counted by imagesize, never written by getimage
 inline constexpr std::uint16_t max_length = 0xFFFF;  // a length is an unsigned 16-bit count
+inline constexpr std::uint32_t max_side = 0x10000;   // the header keeps width - 1 and height - 1 in 16 bits
 
 // Bytes of one row of one plane.
 constexpr std::size_t plane_row_bytes(std::uint32_t width) { return (std::size_t{width} + 7) / 8; }
@@ -35,8 +36,8 @@ constexpr std::size_t max_rows(std::uint32_t width) {
 }
 
 struct Geometry {
-  std::uint32_t width;   // 1 .. 65,536
-  std::uint32_t height;  // 1 .. 65,536
+  std::uint32_t width;   // 1 .. max_side
+  std::uint32_t height;  // 1 .. max_side
   std::size_t plane_row_bytes() const { return image_block::plane_row_bytes(width); }
   std::size_t block_bytes() const { return image_block::block_bytes(width, height); }
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/exit_status.hpp"
 #include "graphics/library_reset.hpp"
 #include "pc/console.hpp"
 #include "pc/halt.hpp"
@@ -22,7 +23,7 @@ LibraryState state;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   }
-  throw pc::Halt{255};
+  throw pc::Halt{base::exit_library_stop};
 }
 
 }  // namespace

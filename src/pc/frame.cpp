@@ -11,8 +11,7 @@ namespace pc {
 namespace {
 
 using ega::ega_to_rgb;
-
-std::uint32_t pack(ega::Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+using ega::pack;
 
 // The text screen's 16 attribute colours go through the default palette registers.
 constexpr const std::array<std::uint8_t, 16>& text_colours = ega::default_palette;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "files/open_for_reading.hpp"
+#include "files/system_error.hpp"
 
 namespace pixnab {
 
@@ -12,7 +12,7 @@ base::Expected<InputFile> InputFile::open(const char* name) {
   base::Expected<files::OpenFile> opened = files::open_for_reading(name);
   if (!opened.ok()) return opened.failed();
   std::FILE* file = ::fdopen(opened->descriptor.get(), "rb");
-  if (file == nullptr) return base::Error{std::strerror(errno)};
+  if (file == nullptr) return files::system_error(errno);
   opened->descriptor.release();  // the stream closes it now
   return InputFile(file, opened->size_bytes);
 }

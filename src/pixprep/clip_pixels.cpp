@@ -10,19 +10,13 @@
 
 namespace pixprep {
 
-namespace {
-
-// The header keeps width - 1 and height - 1 in 16 bits each.
-constexpr std::uint32_t max_side = 0x10000;
-
-}  // namespace
-
 Expected<std::vector<std::uint8_t>> pack_clip(const IndexedImage& picture) {
   using Bytes = std::vector<std::uint8_t>;
   if (picture.width == 0 || picture.height == 0) return Expected<Bytes>::failure("the picture is empty");
   const std::string size_text = std::to_string(picture.width) + " x " + std::to_string(picture.height);
-  if (picture.width > max_side || picture.height > max_side)
-    return Expected<Bytes>::failure("a clip is at most 65536 pixels wide and tall, this picture is " + size_text);
+  if (picture.width > image_block::max_side || picture.height > image_block::max_side)
+    return Expected<Bytes>::failure("a clip is at most " + std::to_string(image_block::max_side) +
+                                    " pixels wide and tall, this picture is " + size_text);
   const std::size_t length = image_block::length_for(picture.width, picture.height);
   if (length > image_block::max_length)
     return Expected<Bytes>::failure("a " + size_text + " clip needs a block of " + std::to_string(length) +

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "pixprep/binary_search_dither.hpp"
 #include "pixprep/display_colours.hpp"
+#include "pixprep/perceptual_colour.hpp"
 
 namespace pixprep {
 
 std::vector<std::uint8_t> remap_table(const std::vector<Rgb>& table) {
   std::vector<std::uint8_t> map(table.size());
-  std::transform(table.begin(), table.end(), map.begin(), nearest_display_index);
+  std::transform(table.begin(), table.end(), map.begin(), nearest_perceptual_index);
   return map;
 }
 
@@ -35,7 +37,7 @@ namespace {
 
 std::vector<std::uint8_t> nearest_each(const RgbImage& image) {
   std::vector<std::uint8_t> indexes(image.pixels.size());
-  std::transform(image.pixels.begin(), image.pixels.end(), indexes.begin(), nearest_display_index);
+  std::transform(image.pixels.begin(), image.pixels.end(), indexes.begin(), nearest_perceptual_index);
   return indexes;
 }
 
@@ -43,7 +45,8 @@ std::uint8_t clamp_channel(std::int32_t sixteenths) {
   return static_cast<std::uint8_t>(std::clamp((sixteenths + 8) / 16, 0, 255));
 }
 
-// Errors are kept in sixteenths of a channel step, so the 7/3/5/1 shares stay exact.
+// Today's error diffusion, kept as it was: in sRGB values with the redmean distance. Errors
+// are kept in sixteenths of a channel step, so the 7/3/5/1 shares stay exact.
 std::vector<std::uint8_t> floyd_steinberg(const RgbImage& image) {
   const auto& colours = display_colours();
   const std::size_t width = image.width;
@@ -76,8 +79,13 @@ std::vector<std::uint8_t> floyd_steinberg(const RgbImage& image) {
 }  // namespace
 
 IndexedImage map_to_display(const RgbImage& image, Dithering dithering) {
-  return with_display_table(image.width, image.height,
-                            dithering == Dithering::floyd_steinberg ? floyd_steinberg(image) : nearest_each(image));
+  std::vector<std::uint8_t> indexes;
+  switch (dithering) {
+    case Dithering::none: indexes = nearest_each(image); break;
+    case Dithering::floyd_steinberg: indexes = floyd_steinberg(image); break;
+    case Dithering::binary_search: indexes = binary_search_dither(image); break;
+  }
+  return with_display_table(image.width, image.height, std::move(indexes));
 }
 
 }  // namespace pixprep

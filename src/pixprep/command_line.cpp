@@ -1,34 +1,53 @@
 #include "pixprep/command_line.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "pixprep/colour_names.hpp"
 #include "pixprep/commands.hpp"
 
 namespace pixprep {
 
 const char* const usage_text =
-    "Usage: pixprep bmp INPUT OUTPUT.bmp [--dither] [--fit]\n"
-    "       pixprep png CLIP.rvx OUTPUT.png [--size N]\n"
-    "       pixprep clip INPUT OUTPUT.rvx [--dither]\n"
+    "Usage: pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit[=shrink]] [--background COLOUR]\n"
+    "       pixprep bmp --out-dir DIR INPUT... [options as above]\n"
+    "       pixprep png CLIP.rvx OUTPUT.png [--aspect] [--size N]\n"
+    "       pixprep clip INPUT OUTPUT.rvx [--dither=METHOD] [--background COLOUR]\n"
+    "       pixprep info CLIP.rvx\n"
     "       pixprep --help | --version\n"
     "\n"
     "Prepares pictures for pixnab and exports clips, outside the emulated screen.\n"
     "\n"
     "  bmp    any PNG, JPEG, GIF or BMP to the uncompressed 4-bit bitmap pixnab draws, its\n"
-    "         pixels in the fixed display palette's order, each colour the nearest of the\n"
-    "         sixteen; a 16-colour bitmap is remapped through its own colour table\n"
+    "         pixels in the fixed display palette's order; a 16-colour bitmap is remapped\n"
+    "         through its own colour table\n"
     "  png    a clip file (.rvx) to a PNG in the fixed display palette's colours\n"
     "  clip   any PNG, JPEG, GIF or BMP to a clip file, if it fits one image block\n"
     "         (at most 65535 bytes: 4 x ceil(width / 8) x height + 6)\n"
+    "  info   a clip's width, height, length, whether it fits the 640 x 350 and 640 x 480\n"
+    "         screens, and the colours it uses, one line each\n"
     "\n"
-    "  --dither   Floyd-Steinberg error diffusion instead of plain nearest colours\n"
+    "  --dither=METHOD  how colours between the sixteen are shown:\n"
+    "             dbs   the default: direct binary search, each pixel chosen for how the\n"
+    "                   picture looks from a viewing distance\n"
+    "             fs    Floyd-Steinberg error diffusion (--dither alone means this)\n"
+    "             none  each pixel its perceptually nearest colour\n"
     "  --fit      scale to the largest size within 640 x 350 that keeps the look of the\n"
     "             picture on the 4:3 screen (its pixels are 1.371 times taller than wide)\n"
+    "  --fit=shrink  the same, but never enlarge\n"
+    "  --background COLOUR  what transparent pixels are laid over: one of the sixteen\n"
+    "             colour names (black, red, ..., light cyan, white) or its index 0-15;\n"
+    "             black if not given\n"
+    "  --out-dir DIR  (bmp) convert each INPUT to DIR/NAME.bmp; a failure of one is\n"
+    "             reported and the others go on\n"
+    "  --aspect   (png) rows stretched to the 4:3 look of the 640 x 350 screen; without\n"
+    "             it the PNG has the clip's exact pixels\n"
     "  --size N   (png) shrink the clip to fit N x N pixels, for file managers' previews\n"
     "\n"
-    "Nothing is written when anything fails. Exit status: 0 done, 1 bad input or failed\n"
-    "write, 2 bad command line.\n";
+    "A name '-' is standard input or standard output. Nothing is written when anything\n"
+    "fails. Exit status: 0 done, 1 bad input or failed write (with --out-dir: any of\n"
+    "them), 2 bad command line.\n";
 
 namespace {
 
@@ -43,43 +62,120 @@ int usage_error(std::ostream& errors, const std::string& message) {
 
 struct Parsed {
   std::vector<std::string> names;
-  bool dither = false;
-  bool fit = false;
+  std::optional<Dithering> dither;
+  std::optional<Fitting> fit;
+  std::optional<std::uint8_t> background;
+  std::optional<std::string> out_dir;
+  bool aspect = false;
+  std::optional<std::uint32_t> max_side;  // --size
   bool help = false;
-  std::uint32_t max_side = 0;  // --size: 0 keeps the clip's own size
   std::string error;
 };
 
-// A preview size: a whole number of pixels from 1 to 65,535 (a clip is never larger).
-std::uint32_t parse_size(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
-  const unsigned long n = std::stoul(text);
-  return n <= 65535 ? static_cast<std::uint32_t>(n) : 0;
+std::optional<Dithering> dithering_named(const std::string& name) {
+  if (name == "dbs") return Dithering::binary_search;
+  if (name == "fs") return Dithering::floyd_steinberg;
+  if (name == "none") return Dithering::none;
+  return std::nullopt;
 }
 
-Parsed parse(std::span<const std::string> arguments, bool fit_allowed, bool size_allowed) {
+// A preview size: a whole number of pixels from 1 to 65,535 (a clip is never larger).
+std::optional<std::uint32_t> parse_size(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const unsigned long n = std::stoul(text);
+  if (n == 0 || n > 65535) return std::nullopt;
+  return static_cast<std::uint32_t>(n);
+}
+
+Parsed parse(std::span<const std::string> arguments) {
   Parsed parsed;
+  const auto refuse = [&](const std::string& message) {
+    if (parsed.error.empty()) parsed.error = message;
+  };
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (options_end || argument == "-" || argument.empty() || argument[0] != '-') {
       parsed.names.push_back(argument);
-    } else if (argument == "--") {
+      continue;
+    }
+    if (argument == "--") {
       options_end = true;
-    } else if (argument == "--dither") {
-      parsed.dither = true;
-    } else if (argument == "--fit" && fit_allowed) {
-      parsed.fit = true;
-    } else if (argument == "--size" && size_allowed) {
-      parsed.max_side = i + 1 < arguments.size() ? parse_size(arguments[++i]) : 0;
-      if (parsed.max_side == 0 && parsed.error.empty()) parsed.error = "--size needs a number of pixels from 1 to 65535";
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string option = argument.substr(0, equals);
+    const std::optional<std::string> attached =
+        equals == std::string::npos ? std::nullopt : std::optional<std::string>(argument.substr(equals + 1));
+    // An option's value after '=' or as the next argument.
+    const auto value = [&]() -> std::optional<std::string> {
+      if (attached) return attached;
+      if (i + 1 < arguments.size()) return arguments[++i];
+      refuse(option + " needs a value");
+      return std::nullopt;
+    };
+    if (option == "--dither") {
+      if (!attached) {
+        parsed.dither = Dithering::floyd_steinberg;
+      } else if (const auto method = dithering_named(*attached)) {
+        parsed.dither = method;
+      } else {
+        refuse("unknown dithering method '" + *attached + "' (dbs, fs or none)");
+      }
+    } else if (option == "--fit") {
+      if (!attached) {
+        parsed.fit = Fitting::fit_screen;
+      } else if (*attached == "shrink") {
+        parsed.fit = Fitting::shrink_to_screen;
+      } else {
+        refuse("unknown --fit choice '" + *attached + "' (only --fit=shrink)");
+      }
+    } else if (option == "--background") {
+      if (const auto name = value()) {
+        if (const auto index = parse_display_colour(*name))
+          parsed.background = index;
+        else
+          refuse("unknown colour '" + *name + "' (one of the sixteen names or 0-15)");
+      }
+    } else if (option == "--out-dir") {
+      if (const auto directory = value()) {
+        if (directory->empty())
+          refuse("--out-dir needs a directory name");
+        else
+          parsed.out_dir = directory;
+      }
+    } else if (argument == "--aspect") {
+      parsed.aspect = true;
+    } else if (option == "--size") {
+      if (const auto text = value()) {
+        if (const auto side = parse_size(*text))
+          parsed.max_side = side;
+        else
+          refuse("--size needs a number of pixels from 1 to 65535");
+      }
     } else if (argument == "--help" || argument == "-h") {
       parsed.help = true;
-    } else if (parsed.error.empty()) {
-      parsed.error = "unknown option '" + argument + "'";
+    } else {
+      refuse("unknown option '" + argument + "'");
     }
   }
   return parsed;
+}
+
+// The options a command does not take, named in the message.
+std::string misplaced_option(const std::string& command, const Parsed& parsed) {
+  const bool takes_picture_options = command == "bmp" || command == "clip";
+  if (!takes_picture_options && parsed.dither) return "--dither does not apply to a clip";
+  if (!takes_picture_options && parsed.background) return "--background does not apply to a clip";
+  if (command != "bmp" && parsed.fit) return "--fit is for bmp only";
+  if (command != "bmp" && parsed.out_dir) return "--out-dir is for bmp only";
+  if (command != "png" && parsed.aspect) return "--aspect is for png only";
+  if (command != "png" && parsed.max_side) return "--size is for png only";
+  return "";
+}
+
+std::string count_of_names(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " name" : " names");
 }
 
 }  // namespace
@@ -95,27 +191,46 @@ int run_command_line(std::span<const std::string> arguments, std::ostream& outpu
     output << version_text;
     return exit_ok;
   }
-  if (command != "bmp" && command != "png" && command != "clip")
+  if (command != "bmp" && command != "png" && command != "clip" && command != "info")
     return usage_error(errors, "unknown command '" + command + "'");
 
-  const Parsed parsed = parse(arguments.subspan(1), command == "bmp", command == "png");
+  const Parsed parsed = parse(arguments.subspan(1));
   if (parsed.help) {
     output << usage_text;
     return exit_ok;
   }
   if (!parsed.error.empty()) return usage_error(errors, command + ": " + parsed.error);
-  if (command == "png" && parsed.dither) return usage_error(errors, "png: --dither does not apply to a clip");
+  if (const std::string misplaced = misplaced_option(command, parsed); !misplaced.empty())
+    return usage_error(errors, command + ": " + misplaced);
+
+  ConversionOptions options;
+  options.dithering = parsed.dither.value_or(Dithering::binary_search);
+  options.fitting = parsed.fit.value_or(Fitting::as_is);
+  options.background = parsed.background.value_or(0);
+
+  if (command == "info") {
+    if (parsed.names.size() != 1)
+      return usage_error(errors, "info: needs one clip file name, got " + count_of_names(parsed.names.size()));
+    return clip_info(parsed.names[0], output, errors);
+  }
+  if (parsed.out_dir) {
+    if (parsed.names.empty()) return usage_error(errors, "bmp: --out-dir needs at least one input");
+    for (const std::string& name : parsed.names)
+      if (name == "-") return usage_error(errors, "bmp: with --out-dir an input cannot be standard input");
+    return pictures_to_directory(parsed.names, *parsed.out_dir, options, errors);
+  }
   if (parsed.names.size() != 2)
     return usage_error(errors, command + ": needs an input and an output file name, got " +
-                                   std::to_string(parsed.names.size()) + " names");
-
+                                   count_of_names(parsed.names.size()));
   const std::string& input = parsed.names[0];
   const std::string& output_name = parsed.names[1];
-  const Dithering dithering = parsed.dither ? Dithering::floyd_steinberg : Dithering::none;
-  if (command == "bmp")
-    return picture_to_bmp(input, output_name, dithering, parsed.fit ? Fitting::fit_screen : Fitting::as_is, errors);
-  if (command == "png") return clip_to_png(input, output_name, parsed.max_side, errors);
-  return picture_to_clip(input, output_name, dithering, errors);
+  if (command == "bmp") return picture_to_bmp(input, output_name, options, errors);
+  if (command == "png")
+    return clip_to_png(input, output_name,
+                       PngOptions{parsed.aspect ? PngShape::screen_aspect : PngShape::exact_pixels,
+                                  parsed.max_side.value_or(0)},
+                       errors);
+  return picture_to_clip(input, output_name, options, errors);
 }
 
 }  // namespace pixprep

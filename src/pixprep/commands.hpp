@@ -1,12 +1,13 @@
 #pragma once
-// pixprep's three conversions, each from a file name to a file name. Each reports what went
-// wrong as "pixprep: NAME: reason" on `errors` and writes nothing then.
+// pixprep's commands, each from names to names ("-" is standard input or output). Each
+// reports what went wrong as "pixprep: NAME: reason" on `errors` and writes nothing then.
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "base/exit_status.hpp"
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/conversion.hpp"
 
 namespace pixprep {
 
@@ -14,15 +15,28 @@ using base::exit_failure;
 using base::exit_ok;
 using base::exit_usage;
 
-enum class Fitting { as_is, fit_screen };
+// How `png` writes a clip: its exact pixels, or at the 4:3 look of the 640 x 350 screen.
+enum class PngShape { exact_pixels, screen_aspect };
+
+struct PngOptions {
+  PngShape shape = PngShape::exact_pixels;
+  // Other than 0: the PNG shrunk (after its shape) to fit max_side x max_side, for previews.
+  std::uint32_t max_side = 0;
+};
 
 // Any picture to the 4-bit bitmap pixnab draws, in display palette order.
-int picture_to_bmp(const std::string& input, const std::string& output, Dithering dithering, Fitting fitting,
+int picture_to_bmp(const std::string& input, const std::string& output, const ConversionOptions& options,
                    std::ostream& errors);
-// A clip file to a PNG in the display colours; `max_side` other than 0 shrinks it to fit
-// max_side x max_side.
-int clip_to_png(const std::string& input, const std::string& output, std::uint32_t max_side, std::ostream& errors);
-// Any picture to a clip file, if it fits one block.
-int picture_to_clip(const std::string& input, const std::string& output, Dithering dithering, std::ostream& errors);
+// Each picture to DIRECTORY/NAME.bmp, NAME its file name without the extension. A failure
+// of one is reported and the others still go on; exit_ok only if every one was written.
+int pictures_to_directory(std::span<const std::string> inputs, const std::string& directory,
+                          const ConversionOptions& options, std::ostream& errors);
+// A clip file to a PNG in the display colours.
+int clip_to_png(const std::string& input, const std::string& output, const PngOptions& options, std::ostream& errors);
+// Any picture to a clip file, if it fits one block. The options' fitting is not used.
+int picture_to_clip(const std::string& input, const std::string& output, const ConversionOptions& options,
+                    std::ostream& errors);
+// A clip's facts on `output`, one per line, for scripts.
+int clip_info(const std::string& input, std::ostream& output, std::ostream& errors);
 
 }  // namespace pixprep

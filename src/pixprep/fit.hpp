@@ -23,6 +23,10 @@ struct Size {
 // least 1), up or down from its own size.
 Size fit_to_screen(Size picture);
 
+// The same, but never larger than the picture: with s capped at 1, a picture that already
+// fits 640 x 480 keeps its width and has only its rows squeezed by 35/48.
+Size shrink_to_screen(Size picture);
+
 // Resamples by area: each new pixel is the average of the part of the picture it covers, so
 // shrinking never drops detail at random, and enlarging repeats pixels with blended seams.
 RgbImage resample(const RgbImage& image, Size size);

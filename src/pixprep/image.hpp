@@ -9,11 +9,20 @@
 
 namespace pixprep {
 
+using base::Error;
 using base::Expected;
 using ega::Rgb;
 
 // Pictures larger than this are refused before they are decoded (about 100 MiB as RGB).
 inline constexpr std::uint64_t max_pixels = std::uint64_t{1} << 25;
+
+// A pixel of opacity `alpha` (255 opaque) laid over the colour `behind`.
+inline Rgb laid_over(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t alpha, Rgb behind) {
+  const auto over = [alpha](std::uint8_t channel, std::uint8_t under) {
+    return static_cast<std::uint8_t>((channel * alpha + under * (255 - alpha) + 127) / 255);
+  };
+  return Rgb{over(r, behind.r), over(g, behind.g), over(b, behind.b)};
+}
 
 struct RgbImage {
   std::uint32_t width = 0;

@@ -3,7 +3,7 @@
 // compression, image size, two resolutions, colours used, colours important), the colour
 // table right after the information header (blue, green, red, reserved per entry), and rows
 // from the bottom up (top-down when the height is negative), each padded to 4 bytes, the
-// leftmost pixel in the high bits of a byte.
+// leftmost pixel in the high bits of a byte; or, compressed, the runs of bitmap_runs.hpp.
 #include "pixprep/palette_bitmap.hpp"
 
 #include <cassert>
@@ -11,6 +11,7 @@
 
 #include "base/bmp_format.hpp"
 #include "base/byte_reader.hpp"
+#include "pixprep/bitmap_runs.hpp"
 
 namespace pixprep {
 
@@ -26,6 +27,23 @@ Expected<std::span<const std::uint8_t>> bytes_at(std::span<const std::uint8_t> f
   base::ByteReader in(file);
   if (const auto skipped = in.skip(static_cast<std::size_t>(offset)); !skipped.ok()) return skipped.failed();
   return in.bytes(static_cast<std::size_t>(count));
+}
+
+// The indexes of uncompressed rows, `stride` bytes each, from the top row.
+std::vector<std::uint8_t> unpack_rows(std::span<const std::uint8_t> pixels, std::uint64_t stride, std::uint32_t columns,
+                                      std::uint32_t rows, std::uint32_t bits, bool top_down) {
+  std::vector<std::uint8_t> indexes(std::size_t{columns} * rows);
+  const std::uint32_t per_byte = 8 / bits;
+  const std::uint32_t mask = (1u << bits) - 1;
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    const std::size_t row_start = static_cast<std::size_t>(stride) * (top_down ? y : rows - 1 - y);
+    for (std::uint32_t x = 0; x < columns; ++x) {
+      const std::uint8_t byte = pixels[row_start + x / per_byte];
+      const std::uint32_t shift = 8 - bits * (x % per_byte + 1);
+      indexes[std::size_t{y} * columns + x] = static_cast<std::uint8_t>((byte >> shift) & mask);
+    }
+  }
+  return indexes;
 }
 
 }  // namespace
@@ -45,16 +63,21 @@ std::optional<Expected<IndexedImage>> read_palette_bitmap(std::span<const std::u
   const std::uint32_t bits = bit_count;
   if (bits != 1 && bits != 4 && bits != 8) return std::nullopt;
 
-  if (compression == bmp::compression_rle4 || compression == bmp::compression_rle8)
-    return damaged("run-length compressed bitmaps are not supported (save it uncompressed)");
-  if (compression != bmp::compression_none)
+  if (compression != bmp::compression_none && compression != bmp::compression_rle8 &&
+      compression != bmp::compression_rle4)
     return damaged("its compression method " + std::to_string(compression) + " is not supported");
+  if ((compression == bmp::compression_rle8 && bits != 8) || (compression == bmp::compression_rle4 && bits != 4))
+    return damaged("its run-length compression " +
+                   std::string(compression == bmp::compression_rle8 ? "RLE8" : "RLE4") + " does not go with " +
+                   std::to_string(bits) + " bits a pixel");
 
   const auto width = static_cast<std::int32_t>(width_field);
   const auto height = static_cast<std::int32_t>(height_field);
   if (width <= 0 || height == 0 || height == INT32_MIN)
     return damaged("its size " + std::to_string(width) + " x " + std::to_string(height) + " is not a picture");
   const bool top_down = height < 0;
+  if (top_down && compression != bmp::compression_none)
+    return damaged("it is stored top-down, which a run-length compressed bitmap cannot be");
   const std::uint32_t rows = static_cast<std::uint32_t>(top_down ? -height : height);
   const auto columns = static_cast<std::uint32_t>(width);
 
@@ -79,28 +102,31 @@ std::optional<Expected<IndexedImage>> read_palette_bitmap(std::span<const std::u
     colour = Rgb{red, green, blue};
   }
 
-  const std::uint64_t stride = bmp::row_bytes(columns, bits);
-  const std::uint64_t pixel_bytes = stride * rows;
-  const auto pixels = bytes_at(file, pixel_offset, pixel_bytes);
-  if (!pixels.ok())
-    return damaged("its pixel data (" + std::to_string(pixel_bytes) + " bytes at offset " +
-                   std::to_string(pixel_offset) + ") runs past the end of the file");
-
-  IndexedImage image{columns, rows, std::vector<std::uint8_t>(std::size_t{columns} * rows), std::move(table)};
-  const std::uint32_t per_byte = 8 / bits;
-  const std::uint32_t mask = (1u << bits) - 1;
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    const std::size_t row_start = static_cast<std::size_t>(stride) * (top_down ? y : rows - 1 - y);
-    for (std::uint32_t x = 0; x < columns; ++x) {
-      const std::uint8_t byte = (*pixels)[row_start + x / per_byte];
-      const std::uint32_t shift = 8 - bits * (x % per_byte + 1);
-      const std::uint32_t index = (byte >> shift) & mask;
-      if (index >= entries)
-        return damaged("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") has colour " +
-                       std::to_string(index) + ", past its colour table of " + std::to_string(entries) + " entries");
-      image.indexes[std::size_t{y} * columns + x] = static_cast<std::uint8_t>(index);
-    }
+  IndexedImage image{columns, rows, {}, std::move(table)};
+  if (compression != bmp::compression_none) {
+    // Runs have no length of their own to check first: the data is all that follows the offset.
+    if (pixel_offset > file.size())
+      return damaged("its pixel data offset " + std::to_string(pixel_offset) + " lies past the end of the file");
+    const auto runs = bytes_at(file, pixel_offset, file.size() - pixel_offset);
+    if (!runs.ok()) return damaged(runs.error());
+    auto decoded = decode_bitmap_runs(*runs, compression == bmp::compression_rle8 ? RunLength::rle8 : RunLength::rle4,
+                                      columns, rows);
+    if (!decoded.ok()) return damaged(decoded.error());
+    image.indexes = std::move(decoded.value());
+  } else {
+    const std::uint64_t stride = bmp::row_bytes(columns, bits);
+    const std::uint64_t pixel_bytes = stride * rows;
+    const auto pixels = bytes_at(file, pixel_offset, pixel_bytes);
+    if (!pixels.ok())
+      return damaged("its pixel data (" + std::to_string(pixel_bytes) + " bytes at offset " +
+                     std::to_string(pixel_offset) + ") runs past the end of the file");
+    image.indexes = unpack_rows(*pixels, stride, columns, rows, bits, top_down);
   }
+  for (std::size_t i = 0; i < image.indexes.size(); ++i)
+    if (image.indexes[i] >= entries)
+      return damaged("pixel (" + std::to_string(i % columns) + ", " + std::to_string(i / columns) + ") has colour " +
+                     std::to_string(image.indexes[i]) + ", past its colour table of " + std::to_string(entries) +
+                     " entries");
   return Expected<IndexedImage>(std::move(image));
 }
 

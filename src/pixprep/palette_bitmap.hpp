@@ -1,7 +1,8 @@
 #pragma once
-// Reads an uncompressed palette BMP (1, 4 or 8 bits a pixel, Windows information header of
-// 40 bytes or more) as indexes and its own colour table, so that its pixels can be remapped
-// through the table rather than guessed back from colours. Other bitmaps are not its business.
+// Reads a palette BMP (1, 4 or 8 bits a pixel, uncompressed or run-length compressed as RLE8
+// or RLE4, Windows information header of 40 bytes or more) as indexes and its own colour
+// table, so that its pixels can be remapped through the table rather than guessed back from
+// colours. Other bitmaps are not its business.
 #include <cstdint>
 #include <optional>
 #include <span>

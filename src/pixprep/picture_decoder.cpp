@@ -27,13 +27,9 @@ std::string decoder_reason() {
   return reason;
 }
 
-std::uint8_t over_black(std::uint8_t channel, std::uint8_t alpha) {
-  return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
-}
-
 }  // namespace
 
-Expected<Picture> decode_picture(std::span<const std::uint8_t> file) {
+Expected<Picture> decode_picture(std::span<const std::uint8_t> file, Rgb background) {
   if (file.empty()) return refused("the file is empty");
   if (auto palette = read_palette_bitmap(file)) {
     if (!palette->ok()) return refused(palette->error());
@@ -59,7 +55,7 @@ Expected<Picture> decode_picture(std::span<const std::uint8_t> file) {
   image.pixels.resize(std::size_t{image.width} * image.height);
   const stbi_uc* p = pixels.get();
   for (Rgb& out : image.pixels) {
-    out = Rgb{over_black(p[0], p[3]), over_black(p[1], p[3]), over_black(p[2], p[3])};
+    out = laid_over(p[0], p[1], p[2], p[3], background);
     p += rgba;
   }
   return Picture(std::move(image));

@@ -11,8 +11,8 @@ namespace pixprep {
 
 using Picture = std::variant<IndexedImage, RgbImage>;
 
-// Transparent pixels are laid over black, the colour of the screen behind a picture. Of an
-// animated GIF the first frame is taken.
-Expected<Picture> decode_picture(std::span<const std::uint8_t> file);
+// Transparent pixels are laid over `background` (black by default, the colour of the screen
+// behind a picture). Of an animated GIF the first frame is taken.
+Expected<Picture> decode_picture(std::span<const std::uint8_t> file, Rgb background = Rgb{0, 0, 0});
 
 }  // namespace pixprep

@@ -2,7 +2,7 @@
 
 #include <stb_image_write.h>
 
-#include "pixprep/display_colours.hpp"
+#include "pixprep/colour_mapping.hpp"
 
 namespace pixprep {
 
@@ -16,14 +16,12 @@ void append(void* context, void* data, int size) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const IndexedImage& picture) {
-  const auto& colours = display_colours();
+std::vector<std::uint8_t> encode_png(const IndexedImage& picture) { return encode_png(expand(picture)); }
+
+std::vector<std::uint8_t> encode_png(const RgbImage& picture) {
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(picture.indexes.size() * 3);
-  for (std::uint8_t index : picture.indexes) {
-    const Rgb c = colours[index & 0x0F];
-    rgb.insert(rgb.end(), {c.r, c.g, c.b});
-  }
+  rgb.reserve(picture.pixels.size() * 3);
+  for (const Rgb& c : picture.pixels) rgb.insert(rgb.end(), {c.r, c.g, c.b});
   std::vector<std::uint8_t> out;
   const int width = static_cast<int>(picture.width);
   if (!stbi_write_png_to_func(append, &out, width, static_cast<int>(picture.height), 3, rgb.data(), width * 3))

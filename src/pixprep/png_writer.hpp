@@ -1,5 +1,5 @@
 #pragma once
-// PNG export of display-palette pictures: 8-bit RGB, each index shown as its display colour.
+// PNG export: 8-bit RGB; a display-palette picture has each index shown as its display colour.
 #include <cstdint>
 #include <vector>
 
@@ -7,6 +7,8 @@
 
 namespace pixprep {
 
+// Empty if the encoder fails.
 std::vector<std::uint8_t> encode_png(const IndexedImage& display_picture);
+std::vector<std::uint8_t> encode_png(const RgbImage& picture);
 
 }  // namespace pixprep

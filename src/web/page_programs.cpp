@@ -44,10 +44,10 @@ EMSCRIPTEN_KEEPALIVE int web_pixnab(const char* bitmap) { return run_program("pi
 
 EMSCRIPTEN_KEEPALIVE int web_rvxview(const char* clip) { return run_program("rvxview", clip, rvxview_main); }
 
-// Any picture to a bitmap pixnab draws, fitted to its screen.
-EMSCRIPTEN_KEEPALIVE int web_picture_to_bmp(const char* picture, const char* bitmap, int dither) {
-  std::vector<std::string> arguments{"bmp", "--fit"};
-  if (dither != 0) arguments.emplace_back("--dither");
+// Any picture to a bitmap pixnab draws, fitted to its screen; `method` is one of --dither's
+// (dbs, fs, none), which pixprep checks as it checks the command line.
+EMSCRIPTEN_KEEPALIVE int web_picture_to_bmp(const char* picture, const char* bitmap, const char* method) {
+  std::vector<std::string> arguments{"bmp", "--fit", std::string("--dither=") + method};
   arguments.insert(arguments.end(), {"--", picture, bitmap});
   return run_pixprep(std::move(arguments));
 }

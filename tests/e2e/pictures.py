@@ -37,25 +37,56 @@ def scrambled(x, y):
     return ((x * 7 + y * 3) ^ (x * y >> 4) ^ (y * y >> 3) ^ (x >> 5)) & 15
 
 
-def bmp_bytes(picture):
-    """An uncompressed 4-bit bitmap, bottom-up, rows padded to 4 bytes, the high nibble the
-    left pixel; its colour table lists the fixed palette's colours in index order."""
-    stride = ((picture.width + 1) // 2 + 3) // 4 * 4
-    table = b"".join(bytes((b, g, r, 0)) for r, g, b in PALETTE_RGB)
-    offset = 14 + 40 + len(table)
-    pixels = bytearray()
-    for y in reversed(range(picture.height)):
-        row = bytearray(stride)
-        for x in range(picture.width):
-            row[x // 2] |= picture.at(x, y) << (0 if x % 2 else 4)
-        pixels += row
+# --- 16-colour bitmaps: the one place the tests build and measure them ----------------------
 
-    def le(value, size):
-        return value.to_bytes(size, "little")
-    header = b"BM" + le(offset + len(pixels), 4) + le(0, 4) + le(offset, 4)
-    info = (le(40, 4) + le(picture.width, 4) + le(picture.height, 4) + le(1, 2) + le(4, 2) + le(0, 4)
-            + le(len(pixels), 4) + le(2835, 4) + le(2835, 4) + le(16, 4) + le(0, 4))
-    return header + info + table + bytes(pixels)
+BMP_HEADER_BYTES = 14 + 40
+COLOUR_TABLE_BYTES = 16 * 4
+PIXEL_OFFSET = BMP_HEADER_BYTES + COLOUR_TABLE_BYTES  # 118
+
+
+def u16(value):
+    return (value & 0xFFFF).to_bytes(2, "little")
+
+
+def u32(value):
+    return (value & 0xFFFFFFFF).to_bytes(4, "little")
+
+
+def bmp_row_bytes(width, bits=4):
+    """Bytes of one stored row: its pixels, padded to a multiple of 4 bytes."""
+    return (width * bits + 31) // 32 * 4
+
+
+def bmp_header(width, height, bits=4, compression=0, offset=PIXEL_OFFSET, info_size=40, file_size=None,
+               signature=b"BM"):
+    """The 14-byte file header and the 40-byte information header of a bitmap. Width and
+    height are taken modulo 2^32, so -1 is stored as 0xFFFFFFFF."""
+    image_bytes = bmp_row_bytes(width, bits) * abs(height) if width > 0 else 0
+    if file_size is None:
+        file_size = offset + image_bytes
+    return (signature + u32(file_size) + u16(0) + u16(0) + u32(offset) + u32(info_size) + u32(width) +
+            u32(height) + u16(1) + u16(bits) + u32(compression) + u32(image_bytes) + u32(2835) +
+            u32(2835) + u32(16) + u32(0))
+
+
+def bmp_rows(width, height, pixel):
+    """The 4-bit rows of a bottom-up bitmap, the high nibble the left pixel; pixel(x, y) gives
+    the index, y = 0 at the top."""
+    stride = bmp_row_bytes(width)
+    rows = bytearray()
+    for y in reversed(range(height)):
+        row = bytearray(stride)
+        for x in range(width):
+            row[x // 2] |= pixel(x, y) << (0 if x % 2 else 4)
+        rows += row
+    return bytes(rows)
+
+
+def bmp_bytes(picture):
+    """An uncompressed 4-bit bitmap, bottom-up, rows padded to 4 bytes; its colour table lists
+    the fixed palette's colours in index order."""
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in PALETTE_RGB)
+    return bmp_header(picture.width, picture.height) + table + bmp_rows(picture.width, picture.height, picture.at)
 
 
 def write_bmp(path, picture):
@@ -103,9 +134,9 @@ def block_bytes(width, height, pixel):
     return bytes(block)
 
 
-def clip_bytes(width, height, pixel, extra=b""):
-    """A whole clip file: L, the block, two trailing bytes of 0 (and `extra`, counted in L)."""
-    body = block_bytes(width, height, pixel) + b"\x00\x00" + extra
+def clip_bytes(width, height, pixel, extra=b"", trailing=b"\x00\x00"):
+    """A whole clip file: L, the block, the two trailing bytes (and `extra`, counted in L)."""
+    body = block_bytes(width, height, pixel) + trailing + extra
     return len(body).to_bytes(4, "little") + body
 
 

@@ -10,34 +10,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import E2EError, RootWindowEvents, _XEvent, check  # noqa: E402
-from pictures import clip_bytes  # noqa: E402,F401 (the robustness tests take it from here)
+# The robustness tests take these from here.
+from pictures import (COLOUR_TABLE_BYTES, PIXEL_OFFSET, bmp_header, bmp_row_bytes, bmp_rows,  # noqa: E402,F401
+                      clip_bytes, u16, u32)
 
 # --- Files -----------------------------------------------------------------------------------
-
-BMP_HEADER_BYTES = 54
-COLOUR_TABLE_BYTES = 16 * 4
-PIXEL_OFFSET = BMP_HEADER_BYTES + COLOUR_TABLE_BYTES  # 118
-
-
-def u16(value):
-    return (value & 0xFFFF).to_bytes(2, "little")
-
-
-def u32(value):
-    return (value & 0xFFFFFFFF).to_bytes(4, "little")
-
-
-def bmp_header(width, height, bits=4, compression=0, offset=PIXEL_OFFSET, info_size=40, file_size=None,
-               signature=b"BM"):
-    """The 14-byte file header and the 40-byte information header of a bitmap. Width and
-    height are taken modulo 2^32, so -1 is stored as 0xFFFFFFFF."""
-    stride = (width * bits + 31) // 32 * 4 if width > 0 else 0
-    image_bytes = stride * abs(height)
-    if file_size is None:
-        file_size = offset + image_bytes
-    return (signature + u32(file_size) + u16(0) + u16(0) + u32(offset) + u32(info_size) + u32(width) +
-            u32(height) + u16(1) + u16(bits) + u32(compression) + u32(image_bytes) + u32(2835) +
-            u32(2835) + u32(16) + u32(0))
 
 
 def colour_table():
@@ -46,15 +23,8 @@ def colour_table():
 
 def bmp_bytes(width, height, pixel, **header):
     """A complete bottom-up 4-bit bitmap; pixel(x, y) gives the index, y = 0 at the top."""
-    stride = (width * 4 + 31) // 32 * 4
-    rows = bytearray()
-    for y in reversed(range(height)):
-        row = bytearray(stride)
-        for x in range(width):
-            row[x // 2] |= pixel(x, y) << (0 if x % 2 else 4)
-        rows += row
-    data = bmp_header(width, height, **header) + colour_table() + bytes(rows)
-    assert len(data) == PIXEL_OFFSET + stride * height
+    data = bmp_header(width, height, **header) + colour_table() + bmp_rows(width, height, pixel)
+    assert len(data) == PIXEL_OFFSET + bmp_row_bytes(width) * height
     return data
 
 

@@ -16,6 +16,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import main  # noqa: E402
+from pictures import bmp_row_bytes, clip_bytes  # noqa: E402
 
 # The fixed display palette's colours, by pixel value.
 DISPLAY = [
@@ -97,7 +98,7 @@ def read_bmp(path):
     used, = struct.unpack_from("<I", data, 46)
     entries = used or (1 << bits)
     table = [tuple(data[14 + info_size + 4 * i + k] for k in (2, 1, 0)) for i in range(entries)]
-    stride = (width * bits + 31) // 32 * 4
+    stride = bmp_row_bytes(width, bits)
     rows = []
     for y in range(abs(height)):
         stored = y if height < 0 else abs(height) - 1 - y
@@ -113,17 +114,7 @@ def read_bmp(path):
 
 def clip_file(width, height, indexes, trailing=b"\xab\xcd"):
     """A clip file's bytes for rows of display indexes, packed by the block layout."""
-    plane_row = (width + 7) // 8
-    block = bytearray(struct.pack("<HH", width - 1, height - 1))
-    for row in indexes:
-        for plane in (3, 2, 1, 0):
-            packed = bytearray(plane_row)
-            for x, index in enumerate(row):
-                if index >> plane & 1:
-                    packed[x // 8] |= 0x80 >> (x % 8)
-            block += packed
-    block += trailing
-    return struct.pack("<I", len(block)) + bytes(block)
+    return clip_bytes(width, height, lambda x, y: indexes[y][x], trailing=trailing)
 
 
 # --- Running pixprep ---------------------------------------------------------------------
@@ -147,11 +138,12 @@ def nearby(colour, by):
 # --- Tests -------------------------------------------------------------------------------
 
 def test_png_to_bmp_gives_display_indexes(work):
-    # Row 0: the sixteen display colours; row 1: each a little off; row 2: in-between colours.
+    # Row 0: the sixteen display colours; row 1: each a little off; row 2: in-between colours,
+    # each to its perceptually nearest colour without dithering.
     rows = [list(DISPLAY), [nearby(c, 25 if i % 2 else -25) for i, c in enumerate(DISPLAY)],
-            [(0x80, 0x40, 0x00), (0xC0, 0xC0, 0xC0), (0x20, 0x20, 0x20)] + [(0, 0, 0)] * 13]
+            [(0x80, 0x40, 0x00), (0xC0, 0xC0, 0xC0), (0x10, 0x10, 0x10), (33, 32, 95)] + [(0, 0, 0)] * 12]
     write_png(f"{work}/in.png", rows)
-    pixprep_ok("bmp", f"{work}/in.png", f"{work}/out.bmp")
+    pixprep_ok("bmp", f"{work}/in.png", f"{work}/out.bmp", "--dither=none")
     fields, table, indexes = read_bmp(f"{work}/out.bmp")
     assert fields["bits"] == 4 and fields["compression"] == 0 and fields["offset"] == 118, fields
     assert fields["height"] == 3 and fields["width"] == 16 and fields["info_size"] == 40, fields
@@ -159,7 +151,8 @@ def test_png_to_bmp_gives_display_indexes(work):
     assert table == DISPLAY, table
     assert indexes[0] == list(range(16)), indexes[0]
     assert indexes[1] == list(range(16)), indexes[1]
-    assert indexes[2][:3] == [3, 8, 0], indexes[2]
+    # A dark orange is brown, silver light grey, near black black, a dark navy blue.
+    assert indexes[2][:4] == [3, 8, 0, 4], indexes[2]
 
 
 def test_fit_and_dither(work):
@@ -175,8 +168,9 @@ def test_fit_and_dither(work):
     fields, _, indexes = read_bmp(f"{work}/square.bmp")
     assert (fields["width"], fields["height"]) == (480, 350), fields
     assert all(i == 12 for row in indexes for i in row)
-    # Without --fit a large picture is kept as it is, with a note.
-    _, err = pixprep_ok("bmp", f"{work}/wide.png", f"{work}/big.bmp")
+    # Without --fit a large picture is kept as it is, with a note. (Without dithering: the
+    # default's search over 1280 x 960 pixels is slow in the sanitizers' build.)
+    _, err = pixprep_ok("bmp", f"{work}/wide.png", f"{work}/big.bmp", "--dither=none")
     assert read_bmp(f"{work}/big.bmp")[0]["width"] == 1280 and "larger than the 640 x 350 screen" in err, err
 
 
@@ -197,6 +191,18 @@ def test_clip_to_png_to_clip_keeps_the_block(work):
     assert len(again) == len(original)
     assert again[:-2] == original[:-2], "the block bytes differ"
     assert again[-2:] == b"\0\0", again[-2:]
+    # The same through a pipe: clip on standard input, PNG on standard output, into clip again.
+    png = subprocess.run([os.path.join(BUILD, "pixprep"), "png", "-", "-"], input=original, capture_output=True,
+                         check=True).stdout
+    assert png == open(f"{work}/a.png", "rb").read(), "the PNG on standard output differs from the file"
+    piped = subprocess.run([os.path.join(BUILD, "pixprep"), "clip", "-", "-"], input=png, capture_output=True,
+                           check=True).stdout
+    assert piped == again, "the clip on standard output differs from the file"
+    # At the screen's look its 5 rows become round(5 x 48 / 35) = 7; a preview of that fits 8.
+    pixprep_ok("png", f"{work}/a.rvx", f"{work}/tall.png", "--aspect")
+    assert read_png(f"{work}/tall.png")[:2] == (13, 7)
+    pixprep_ok("png", f"{work}/a.rvx", f"{work}/small.png", "--aspect", "--size", "8")
+    assert read_png(f"{work}/small.png")[:2] == (8, 4)
 
 
 def test_common_tools_bitmaps_are_remapped_through_their_colour_tables(work):
@@ -217,6 +223,111 @@ def test_common_tools_bitmaps_are_remapped_through_their_colour_tables(work):
         _, fixed_table, fixed = read_bmp(f"{work}/{tool}-fixed.bmp")
         assert [i for row in fixed for i in row] == order, (tool, fixed)
         assert fixed_table == DISPLAY
+    # ImageMagick's run-length compressed palette bitmap: 8 bits a pixel, RLE8.
+    subprocess.run(["/usr/bin/convert", f"{work}/p.ppm", "-colors", "16", "-compress", "RLE", f"BMP:{work}/magick-rle.bmp"],
+                   check=True)
+    with open(f"{work}/magick-rle.bmp", "rb") as f:
+        header = f.read(34)
+    assert struct.unpack("<HI", header[28:34]) == (8, 1), "ImageMagick wrote no RLE8 bitmap"
+    pixprep_ok("bmp", f"{work}/magick-rle.bmp", f"{work}/magick-rle-fixed.bmp")
+    assert [i for row in read_bmp(f"{work}/magick-rle-fixed.bmp")[2] for i in row] == order
+
+
+def test_out_dir_converts_each_and_names_each_failure(work):
+    os.mkdir(f"{work}/out")
+    write_png(f"{work}/red.png", [[DISPLAY[1]] * 4] * 3)
+    write_png(f"{work}/dark navy.png", [[(33, 32, 95)] * 2])
+    with open(f"{work}/broken.png", "wb") as f:
+        f.write(b"not a picture")
+    os.mkdir(f"{work}/other")
+    write_png(f"{work}/other/red.png", [[DISPLAY[2]]])
+    status, out, err = pixprep("bmp", "--out-dir", f"{work}/out", "--dither=none", f"{work}/red.png",
+                               f"{work}/broken.png", f"{work}/none.png", f"{work}/dark navy.png",
+                               f"{work}/other/red.png")
+    assert status == 1 and not out, (status, out)
+    assert sorted(os.listdir(f"{work}/out")) == ["dark navy.bmp", "red.bmp"], os.listdir(f"{work}/out")
+    assert read_bmp(f"{work}/out/red.bmp")[2] == [[1] * 4] * 3
+    assert read_bmp(f"{work}/out/dark navy.bmp")[2] == [[4, 4]]
+    lines = err.splitlines()
+    assert len(lines) == 3, err
+    assert lines[0].startswith(f"pixprep: {work}/broken.png: not a picture"), err
+    assert lines[1] == f"pixprep: {work}/none.png: No such file or directory", err
+    assert lines[2].startswith(f"pixprep: {work}/other/red.png: not converted: {work}/out/red.bmp is already"), err
+    # All well: status 0, and standard input and output in a pipe give the same bitmap.
+    status, _, err = pixprep("bmp", "--out-dir", f"{work}/out/", f"{work}/red.png")
+    assert status == 0 and not err, err
+    piped = subprocess.run([os.path.join(BUILD, "pixprep"), "bmp", "-", "-", "--dither=none"],
+                           input=open(f"{work}/red.png", "rb").read(), capture_output=True, check=True).stdout
+    assert piped == open(f"{work}/out/red.bmp", "rb").read()
+    # A bitmap is never written to a terminal (a pseudo-terminal stands in for one).
+    leader, follower = os.openpty()
+    try:
+        result = subprocess.run([os.path.join(BUILD, "pixprep"), "bmp", f"{work}/red.png", "-"], stdout=follower,
+                                stderr=subprocess.PIPE, text=True, timeout=60)
+    finally:
+        os.close(follower)
+        os.close(leader)
+    assert result.returncode == 1 and "standard output is a terminal" in result.stderr, result.stderr
+
+
+def big_png(path, width, height):
+    """An 8-bit RGB PNG of bands of colour, compressed a row at a time (it is never whole here)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    bands = [b"\0" + bytes(c for x in range(width) for c in (x * 255 // width, g, b)) for g, b in ((60, 200), (200, 30))]
+    compressor, parts = zlib.compressobj(1), []
+    for y in range(height):
+        parts.append(compressor.compress(bands[y * 4 // height % 2]))
+    parts.append(compressor.flush())
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", b"".join(parts)) + chunk(b"IEND", b""))
+
+
+def big_jpeg(path, width, height):
+    """A JPEG of a smooth gradient, made by netpbm's pnmtojpeg from rows sent to it one by one."""
+    with open(path, "wb") as out:
+        encoder = subprocess.Popen(["pnmtojpeg"], stdin=subprocess.PIPE, stdout=out)
+        encoder.stdin.write(b"P6\n%d %d\n255\n" % (width, height))
+        for y in range(height):
+            encoder.stdin.write(bytes(c for x in range(0, width, 8) for c in (x * 255 // width, y * 255 // height, 100)) * 8)
+        encoder.stdin.close()
+        assert encoder.wait() == 0
+
+
+def pixprep_peak(*args):
+    """pixprep's status, standard error and peak resident memory in MiB."""
+    process = subprocess.Popen([os.path.join(BUILD, "pixprep"), *args], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+    err = process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return process.returncode, err, usage.ru_maxrss / 1024
+
+
+def test_pictures_over_the_limit_are_scaled_down_as_they_are_read(work):
+    # 48 megapixels, as a phone takes them: whole, as RGB, that is 137 MiB and the decoder's
+    # own copy more. Scaled down as read, pixprep holds a few rows and the new picture.
+    big_png(f"{work}/phone.png", 8000, 6000)
+    big_jpeg(f"{work}/phone.jpg", 8000, 6000)
+    # (The sanitizers' own bookkeeping stays well within the bound too.)
+    for name, fit in (("phone.png", "--fit"), ("phone.jpg", "--fit=shrink")):
+        status, err, peak = pixprep_peak("bmp", fit, "--dither=none", f"{work}/{name}", f"{work}/out.bmp")
+        assert status == 0 and not err, (name, fit, err)
+        assert peak < 64, f"{name} {fit}: {peak:.0f} MiB at the peak"
+        fields, _, indexes = read_bmp(f"{work}/out.bmp")
+        assert (fields["width"], fields["height"]) == (640, 350), (name, fields)
+        if name == "phone.png":
+            # Left to right red rises over the two bands: the top band's left is blue, its
+            # right light magenta; the bottom band's left green, its right yellow.
+            top, bottom = indexes[40], indexes[-40]
+            assert (top[5], top[-5], bottom[5], bottom[-5]) == (4, 13, 2, 11), (top[5], top[-5], bottom[5], bottom[-5])
+    # Without a fitting it could only be kept at its own size: refused, naming the limit.
+    for name in ("phone.png", "phone.jpg"):
+        status, err, _ = pixprep_peak("bmp", f"{work}/{name}", f"{work}/whole.bmp")
+        assert status == 1 and "its 8000 x 6000 pixels are more than the 33554432 pixels" in err, err
+        assert "--fit" in err, err
+    assert not os.path.exists(f"{work}/whole.bmp")
 
 
 def listing(directory):
@@ -269,8 +380,22 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["bmp", f"{bad}/good.png"], 2, "needs an input and an output file name"),
         (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "extra"], 2, "got 3 names"),
         (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--sharpen"], 2, "unknown option '--sharpen'"),
-        (["clip", f"{bad}/good.png", f"{bad}/o.rvx", "--fit"], 2, "unknown option '--fit'"),
+        (["clip", f"{bad}/good.png", f"{bad}/o.rvx", "--fit"], 2, "--fit is for bmp only"),
         (["png", f"{bad}/a.rvx", f"{bad}/o.png", "--dither"], 2, "--dither does not apply"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--dither=riemersma"], 2, "unknown dithering method 'riemersma'"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--fit=grow"], 2, "unknown --fit choice 'grow'"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--background", "purple"], 2, "unknown colour 'purple'"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--background=16"], 2, "unknown colour '16'"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--background"], 2, "--background needs a value"),
+        (["bmp", f"{bad}/good.png", f"{bad}/o.bmp", "--aspect"], 2, "--aspect is for png only"),
+        (["clip", f"{bad}/good.png", f"{bad}/o.rvx", "--size", "32"], 2, "--size is for png only"),
+        (["png", f"{bad}/a.rvx", f"{bad}/o.png", "--aspect", "--size=0"], 2, "--size needs a number of pixels"),
+        (["bmp", "--out-dir", bad, "-"], 2, "an input cannot be standard input"),
+        (["bmp", "--out-dir", bad], 2, "--out-dir needs at least one input"),
+        (["bmp", "--out-dir", f"{bad}/none", f"{bad}/good.png"], 1, f"pixprep: {bad}/none: No such file"),
+        (["bmp", "--out-dir", f"{bad}/good.png", f"{bad}/good.png"], 1, f"pixprep: {bad}/good.png: Not a directory"),
+        (["info", f"{bad}/zero.rvx"], 1, f"pixprep: {bad}/zero.rvx: its length field is 0"),
+        (["info", f"{bad}/zero.rvx", f"{bad}/o.txt"], 2, "info: needs one clip file name, got 2 names"),
     ]
     failures = []
     for args, status, text in cases:
@@ -295,8 +420,9 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
 
 def test_help(work):
     out, err = pixprep_ok("--help")
-    for text in ("pixprep bmp INPUT OUTPUT.bmp [--dither] [--fit]", "pixprep png CLIP.rvx OUTPUT.png",
-                 "pixprep clip INPUT OUTPUT.rvx", "Exit status"):
+    for text in ("pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit[=shrink]] [--background COLOUR]",
+                 "pixprep bmp --out-dir DIR INPUT...", "pixprep png CLIP.rvx OUTPUT.png [--aspect]",
+                 "pixprep clip INPUT OUTPUT.rvx", "pixprep info CLIP.rvx", "Exit status"):
         assert text in out, text
     assert pixprep_ok("bmp", "--help")[0] == out and not err
 

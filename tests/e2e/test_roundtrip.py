@@ -1,7 +1,8 @@
-"""A picture's whole road: a PNG made here, turned into a pixnab bitmap by pixprep, a clip cut
-from it in the real pixnab window, and the clip exported to PNG again by pixprep, must give
-back exactly the pixels of the PNG inside the selection; and the exported PNG made into a clip
-again gives the same block bytes."""
+"""A picture's whole road: a PNG made here, turned into a pixnab bitmap by pixprep (to a file,
+through a pipe and with --out-dir, all alike), a clip cut from it in the real pixnab window,
+and the clip exported to PNG again by pixprep in a pipe, must give back exactly the pixels of
+the PNG inside the selection; and the exported PNG made into a clip again gives the same block
+bytes."""
 
 import os
 import struct
@@ -60,6 +61,17 @@ def test_png_to_bitmap_to_clip_to_png(session):
         with open(path("picture.png"), "wb") as f:
             f.write(png_bytes(WIDTH, HEIGHT, lambda x, y: PALETTE[index_at(x, y)]))
         run(session, "bmp", path("picture.png"), path("picture.bmp"))
+        # The same bitmap through a pipe and through --out-dir.
+        with open(path("picture.png"), "rb") as f:
+            piped = subprocess.run([session.binary("pixprep"), "bmp", "-", "-"], stdin=f, capture_output=True)
+        check(piped.returncode == 0, f"pixprep bmp - - failed: {piped.stderr}")
+        os.mkdir(path("out"))
+        run(session, "bmp", "--out-dir", path("out"), path("picture.png"))
+        with open(path("picture.bmp"), "rb") as f:
+            bitmap = f.read()
+        with open(path("out/picture.bmp"), "rb") as f:
+            check(f.read() == bitmap, "the bitmap written by --out-dir differs")
+        check(piped.stdout == bitmap, "the bitmap written to standard output differs")
 
         app = session.launch("pixnab", "picture.bmp", cwd=work)
         app.window(title="pixnab - picture.bmp")
@@ -75,7 +87,12 @@ def test_png_to_bitmap_to_clip_to_png(session):
         app.key("Escape")
         check(app.wait_exit() == 0, "pixnab did not end with status 0")
 
-        run(session, "png", path("cut.rvx"), path("cut.png"))
+        # The export as a pipe: the clip on standard input, the PNG on standard output.
+        with open(path("cut.rvx"), "rb") as f:
+            exported = subprocess.run([session.binary("pixprep"), "png", "-", "-"], stdin=f, capture_output=True)
+        check(exported.returncode == 0, f"pixprep png - - failed: {exported.stderr}")
+        with open(path("cut.png"), "wb") as f:
+            f.write(exported.stdout)
         width, height, pixels = read_png_rgb(path("cut.png"))
         check((width, height) == (80, 40), f"the exported clip is {width} x {height}, not 80 x 40")
         wrong = [(x, y) for y in range(height) for x in range(width)

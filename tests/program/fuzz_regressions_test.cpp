@@ -94,7 +94,8 @@ TEST(FuzzRegressions, Clips) {
     SCOPED_TRACE(c.input.name);
     const Bytes file = c.input.bytes();
     EXPECT_EQ(clip::parse_clip(file).ok(), c.sound);
-    EXPECT_EQ(fuzz_inputs::run_clip(file), "");
+    const base::Expected<void> checked = fuzz_inputs::run_clip(file);
+    EXPECT_TRUE(checked.ok()) << checked.error();
   }
 }
 
@@ -171,7 +172,8 @@ const BitmapCase bitmap_cases[] = {
 TEST(FuzzRegressions, Bitmaps) {
   for (const BitmapCase& c : bitmap_cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fuzz_inputs::run_bitmap(c.bytes()), "");
+    const base::Expected<void> checked = fuzz_inputs::run_bitmap(c.bytes());
+    EXPECT_TRUE(checked.ok()) << checked.error();
   }
 }
 
@@ -246,7 +248,8 @@ const Input putimage_cases[] = {
 TEST(FuzzRegressions, Putimage) {
   for (const Input& c : putimage_cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fuzz_inputs::run_putimage(c.bytes()), "");
+    const base::Expected<void> checked = fuzz_inputs::run_putimage(c.bytes());
+    EXPECT_TRUE(checked.ok()) << checked.error();
   }
 }
 

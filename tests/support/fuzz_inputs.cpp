@@ -106,9 +106,9 @@ class FirstPollHost : public pc::HeadlessHost {
   std::vector<std::uint8_t> first_poll_;
 };
 
-std::string describe(const char* what, const ProgramRun& run) {
-  return std::string(what) + " (exit status " + std::to_string(run.status) + ", " +
-         std::to_string(run.windows_opened) + " window(s) opened)";
+base::Error describe(const char* what, const ProgramRun& run) {
+  return base::Error{std::string(what) + " (exit status " + std::to_string(run.status) + ", " +
+         std::to_string(run.windows_opened) + " window(s) opened)"};
 }
 
 // One pixel of a block as the layout gives it: bit 7 - (x mod 8) of byte x div 8 of the plane
@@ -135,15 +135,16 @@ bool sound_clip(std::span<const std::uint8_t> file) {
 
 }  // namespace
 
-std::string run_clip(std::span<const std::uint8_t> file_bytes) {
+base::Expected<void> run_clip(std::span<const std::uint8_t> file_bytes) {
   const bool sound = sound_clip(file_bytes);
   const base::Expected<std::vector<std::uint8_t>> parsed = clip::parse_clip(file_bytes);
   if (parsed.ok() != sound)
-    return sound ? "parse_clip refused a sound clip: " + parsed.error() : "parse_clip accepted a clip it should refuse";
+    return base::Error{sound ? "parse_clip refused a sound clip: " + parsed.error()
+                             : "parse_clip accepted a clip it should refuse"};
   if (sound) {
     const std::size_t length = le32(file_bytes, 0);
     if (parsed->size() != length || !std::equal(parsed->begin(), parsed->end(), file_bytes.begin() + 4))
-      return "parse_clip gave other bytes than the L bytes behind the length";
+      return base::Error{"parse_clip gave other bytes than the L bytes behind the length"};
   }
 
   TemporaryFile file(file_bytes);
@@ -162,7 +163,7 @@ std::string run_clip(std::span<const std::uint8_t> file_bytes) {
     if (width <= pc::max_width)
       for (std::uint32_t y = 0; y < std::min<std::uint32_t>(height, pc::max_height); ++y)
         for (std::uint32_t x = 0; x < width; ++x) expected[y * pc::max_width + x] = block_pixel(block, (width + 7) / 8, x, y);
-    if (host.first_poll() != expected) return "the viewer's screen is not the clip at the top-left corner";
+    if (host.first_poll() != expected) return base::Error{"the viewer's screen is not the clip at the top-left corner"};
   }
   if (!sound && (run.status == 0 || run.windows_opened != 0))
     return describe("the viewer did not refuse a bad clip before graphics", run);
@@ -197,7 +198,7 @@ std::vector<std::uint8_t> expected_first_pass(std::span<const std::uint8_t> file
 
 }  // namespace
 
-std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
+base::Expected<void> run_bitmap(std::span<const std::uint8_t> file_bytes) {
   TemporaryFile file(file_bytes);
   if (!file.ready()) return {};
   FirstPollHost host;
@@ -219,12 +220,12 @@ std::string run_bitmap(std::span<const std::uint8_t> file_bytes) {
   if (drawn) {
     const std::vector<std::uint8_t>& seen = host.first_poll();
     const std::vector<std::uint8_t> expected = expected_first_pass(bytes);
-    if (seen.size() != expected.size()) return "region selection never polled in graphics mode";
+    if (seen.size() != expected.size()) return base::Error{"region selection never polled in graphics mode"};
     if (seen != expected) {
       const long at = std::mismatch(expected.begin(), expected.end(), seen.begin()).first - expected.begin();
-      return "the first pass differs from the bitmap, first at (" + std::to_string(at % pc::max_width) + ", " +
-             std::to_string(at / pc::max_width) + "): " + std::to_string(seen[at]) + " instead of " +
-             std::to_string(expected[at]);
+      return base::Error{"the first pass differs from the bitmap, first at (" + std::to_string(at % pc::max_width) +
+                         ", " + std::to_string(at / pc::max_width) + "): " + std::to_string(seen[at]) +
+                         " instead of " + std::to_string(expected[at])};
     }
   }
   return {};
@@ -257,7 +258,7 @@ const std::vector<std::uint8_t>& screen_pattern() {
 
 }  // namespace
 
-std::string run_putimage(std::span<const std::uint8_t> bytes) {
+base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes) {
   std::uint8_t prefix[putimage_prefix_bytes] = {};
   std::copy_n(bytes.begin(), std::min(bytes.size(), putimage_prefix_bytes), prefix);
   const auto block = bytes.size() > putimage_prefix_bytes ? bytes.subspan(putimage_prefix_bytes)
@@ -271,14 +272,14 @@ std::string run_putimage(std::span<const std::uint8_t> bytes) {
   pc::Machine machine(host);
   pc::MachineScope scope(machine);
   graphics_library_reset();
-  std::string fault;
+  std::string fault;  // what went wrong, if anything
   try {
     std::int16_t driver = graphics_driver_vga;
     std::int16_t mode = (setup & 1) ? graphics_mode_vga_medium : graphics_mode_vga_high;
     initgraph(&driver, &mode, "");
     if (graphresult() != graphics_ok) {
       graphics_library_reset();
-      return "graphics did not start";
+      return base::Error{"graphics did not start"};
     }
     const int max_x = getmaxx(), max_y = getmaxy();
     int origin_x = 0, origin_y = 0;
@@ -338,7 +339,8 @@ std::string run_putimage(std::span<const std::uint8_t> bytes) {
     fault = "the library stopped the program with status " + std::to_string(halt.status);
   }
   graphics_library_reset();
-  return fault;
+  if (!fault.empty()) return base::Error{fault};
+  return {};
 }
 
 }  // namespace fuzz_inputs

@@ -3,21 +3,22 @@
 // the checks that tell a fault from a refusal. The fuzz targets and the regression table both
 // call these, so an input that once broke something is replayed exactly as the fuzzer ran it.
 //
-// Each returns an empty string when every check held, else what went wrong. A crash, a leak
-// or undefined behaviour is left to the sanitizers to report.
+// Each returns done when every check held, else what went wrong. A crash, a leak or undefined
+// behaviour is left to the sanitizers to report.
 #include <cstdint>
 #include <span>
-#include <string>
+
+#include "base/expected.hpp"
 
 namespace fuzz_inputs {
 
 // The bytes as a whole clip file: parse_clip, then the viewer on the headless host with the
 // bytes as its file and a key to end its wait.
-std::string run_clip(std::span<const std::uint8_t> file_bytes);
+base::Expected<void> run_clip(std::span<const std::uint8_t> file_bytes);
 
 // The bytes as a bitmap file: the converter on the headless host, with Esc as the only input
 // so that region selection returns after the first drawing pass.
-std::string run_bitmap(std::span<const std::uint8_t> file_bytes);
+base::Expected<void> run_bitmap(std::span<const std::uint8_t> file_bytes);
 
 // putimage on a freshly started screen. The first bytes choose the call, the rest is the block:
 inline constexpr std::size_t putimage_prefix_bytes = 6;
@@ -28,6 +29,6 @@ inline constexpr std::size_t putimage_prefix_bytes = 6;
 // Missing prefix bytes count as 0. The screen holds a known pattern beforehand, and afterwards
 // must hold exactly what a plain bit-by-bit reading of the block layout gives; a block drawn
 // whole is captured again with getimage and must give back its own bytes.
-std::string run_putimage(std::span<const std::uint8_t> bytes);
+base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes);
 
 }  // namespace fuzz_inputs

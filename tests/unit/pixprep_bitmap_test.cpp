@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,10 +66,11 @@ TEST(PaletteBitmap, ReadsBackWhatTheWriterWrote) {
 
 // A palette bitmap's bytes: header, table of `table.size()` entries, rows as given.
 Bytes palette_bitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, std::vector<pixprep::Rgb> table,
-                     Bytes rows, std::uint32_t colours_used, std::uint32_t compression = 0) {
+                     Bytes rows, std::uint32_t colours_used, std::uint32_t compression = 0,
+                     std::optional<std::uint32_t> pixel_offset = std::nullopt) {
   const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(table.size());
   base::ByteWriter b;
-  b.u8('B').u8('M').u32(offset + static_cast<std::uint32_t>(rows.size())).u32(0).u32(offset);
+  b.u8('B').u8('M').u32(offset + static_cast<std::uint32_t>(rows.size())).u32(0).u32(pixel_offset.value_or(offset));
   b.u32(40).u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)).u16(1).u16(bits);
   b.u32(compression).u32(static_cast<std::uint32_t>(rows.size())).u32(0).u32(0).u32(colours_used).u32(0);
   for (auto c : table) b.u8(c.b).u8(c.g).u8(c.r).u8(0);
@@ -93,6 +95,25 @@ TEST(PaletteBitmap, OneBitPixelsLeftmostInTheHighBit) {
   EXPECT_EQ(read->value().indexes, (Bytes{1, 0, 1, 1, 0, 0, 0, 0, 0, 1}));
 }
 
+TEST(PaletteBitmap, DecodesRunLengthCompressedPixels) {
+  // 5 x 3, bottom row first. RLE8: row 0 a run of two 1s and the absolute 2, 3, 2 (padded
+  // to a word); then a move 2 right and 1 up from the start of row 1, one 3 there, the end.
+  const Bytes rle8 = {2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 2, 1, 1, 3, 0, 1};
+  const auto read8 = pixprep::read_palette_bitmap(palette_bitmap(5, 3, 8, four_colours, rle8, 4, 1));
+  ASSERT_TRUE(read8 && read8->ok()) << (read8 ? read8->error() : "not taken");
+  EXPECT_EQ(read8->value().indexes, (Bytes{0, 0, 3, 0, 0,  //
+                                           0, 0, 0, 0, 0,  // skipped pixels are 0
+                                           1, 1, 2, 3, 2}));
+  // RLE4: a run of 5 alternating 1 and 2, then absolute 3, 0, 3 (two bytes, no pad), end of
+  // picture before the second row, which stays 0; a run past the right edge is cut.
+  const Bytes rle4 = {5, 0x12, 0, 3, 0x30, 0x30, 0, 0, 12, 0x33, 0, 1};
+  const auto read4 = pixprep::read_palette_bitmap(palette_bitmap(9, 3, 4, four_colours, rle4, 4, 2));
+  ASSERT_TRUE(read4 && read4->ok()) << (read4 ? read4->error() : "not taken");
+  EXPECT_EQ(read4->value().indexes, (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                           3, 3, 3, 3, 3, 3, 3, 3, 3,  //
+                                           1, 2, 1, 2, 1, 3, 0, 3, 0}));
+}
+
 TEST(PaletteBitmap, LeavesOtherFilesToTheGeneralDecoder) {
   EXPECT_FALSE(pixprep::read_palette_bitmap(Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(pixprep::read_palette_bitmap(palette_bitmap(1, 1, 24, {}, {1, 2, 3, 0}, 0)));
@@ -111,7 +132,17 @@ TEST(PaletteBitmap, RefusesDamagedPaletteBitmapsWithAReason) {
       {"pixel past the table", palette_bitmap(2, 1, 4, four_colours, {0x05, 0, 0, 0}, 4), "past its colour table"},
       {"rows cut short", palette_bitmap(9, 2, 4, four_colours, {0, 0, 0, 0, 0}, 4), "runs past the end"},
       {"table cut short", truncated_table, "colour table of 4 entries"},
-      {"run-length compressed", palette_bitmap(2, 1, 4, four_colours, {0, 0, 0, 0}, 4, 2), "run-length"},
+      {"run-length data cut short", palette_bitmap(4, 2, 4, four_colours, {4, 0x12, 0, 0}, 4, 2), "ends in row 1"},
+      {"run-length data cut in a pair", palette_bitmap(4, 1, 8, four_colours, {4}, 4, 1), "ends in row 0"},
+      {"run-length absolute run cut", palette_bitmap(4, 1, 8, four_colours, {0, 4, 1, 2}, 4, 1), "ends in row 0"},
+      {"run-length index past the table", palette_bitmap(2, 1, 8, four_colours, {2, 7, 0, 1}, 4, 1),
+       "past its colour table"},
+      {"RLE8 with 4 bits", palette_bitmap(2, 1, 4, four_colours, {0, 1}, 4, 1), "does not go with 4 bits"},
+      {"run-length top-down", palette_bitmap(2, -1, 8, four_colours, {0, 1}, 4, 1), "top-down"},
+      {"pixel offset past the end", palette_bitmap(2, 1, 4, four_colours, {}, 4, 0, 4000),
+       "at offset 4000) runs past the end"},
+      {"run-length offset past the end", palette_bitmap(2, 1, 8, four_colours, {0, 1}, 4, 1, 4000),
+       "offset 4000 lies past the end"},
       {"zero width", palette_bitmap(0, 1, 4, four_colours, {}, 4), "not a picture"},
       {"zero height", palette_bitmap(2, 0, 4, four_colours, {}, 4), "not a picture"},
   };

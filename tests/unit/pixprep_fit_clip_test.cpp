@@ -35,6 +35,25 @@ TEST(FitToScreen, KeepsTheLookOnTheFourByThreeScreen) {
   }
 }
 
+TEST(ShrinkToScreen, NeverEnlargesButStillKeepsTheLook) {
+  struct Case {
+    Size picture, fitted;
+  };
+  const Case cases[] = {
+      {{1, 1}, {1, 1}},            // --fit would make it 480 x 350
+      {{320, 240}, {320, 175}},    // fits: only the rows squeezed by 35/48
+      {{640, 480}, {640, 350}},    // exactly the screen
+      {{1600, 1200}, {640, 350}},  // larger: as --fit
+      {{641, 10}, {640, 7}},
+      {{100, 481}, {100, 350}},
+  };
+  for (const Case& c : cases) {
+    const Size fitted = pixprep::shrink_to_screen(c.picture);
+    EXPECT_EQ(fitted, c.fitted) << c.picture.width << " x " << c.picture.height << " gave " << fitted.width << " x "
+                                << fitted.height;
+  }
+}
+
 TEST(Resample, AveragesTheAreaEachNewPixelCovers) {
   // 4 x 1: black, white, black, white to 2 x 1: two mid greys; to 1 x 1: one.
   pixprep::RgbImage stripes{4, 1, {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {255, 255, 255}}};

@@ -44,4 +44,15 @@ TEST(ShrinkToFit, TakesWholePixelsSoColoursStayDisplayColours) {
   EXPECT_EQ(small.indexes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
+TEST(ShrinkToFit, ShrinksAClipStretchedToTheScreenLookAlike) {
+  // png --aspect --size: the clip at the screen's look (640 x 480) is what must fit.
+  pixprep::RgbImage stretched{640, 480, std::vector<pixprep::Rgb>(640 * 480, pixprep::Rgb{0, 0, 0xAA})};
+  stretched.pixels[639] = pixprep::Rgb{0xFF, 0xFF, 0xFF};  // the top right corner
+  const pixprep::RgbImage small = pixprep::shrink_to_fit(stretched, 128);
+  EXPECT_EQ(small.width, 128u);
+  EXPECT_EQ(small.height, 96u);
+  EXPECT_EQ(small.at(0, 0), (pixprep::Rgb{0, 0, 0xAA}));
+  EXPECT_EQ(pixprep::shrink_to_fit(stretched, 640).pixels, stretched.pixels);
+}
+
 }  // namespace

@@ -4,21 +4,26 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/ega_colours.hpp"
+
 namespace pc {
 
 namespace {
 
 constexpr int grid_units = 16;
 
-// A filled rectangle of the grid, painted in order over those before it. The colours are
-// those of the fixed display palette, so the icon looks like what the programs show.
+// A filled rectangle of the grid, painted in order over those before it. The colours are the
+// EGA's own, the sixteen the programs show, so the icon looks like them.
 struct Shape {
   int x, y, width, height;
   std::uint32_t rgb;
 };
 
-constexpr std::uint32_t black = 0x000000, blue = 0x0000AA, green = 0x00AA00, light_green = 0x55FF55,
-                        yellow = 0xFFFF55, light_red = 0xFF5555, light_grey = 0xAAAAAA;
+// Colour `index` of the palette a mode starts with, as 0xRRGGBB.
+constexpr std::uint32_t ega_colour(int index) { return ega::pack(ega::ega_to_rgb(ega::default_palette[index])); }
+
+constexpr std::uint32_t black = ega_colour(0), blue = ega_colour(1), green = ega_colour(2), light_grey = ega_colour(7),
+                        light_red = ega_colour(12), light_green = ega_colour(10), yellow = ega_colour(14);
 
 constexpr Shape shapes[] = {
     {0, 1, 16, 14, light_grey},  // the screen's case

@@ -27,7 +27,7 @@ class Host {
   // if it changed and a frame is due, and pace machine time.
   virtual void on_poll(Machine& m) = 0;
   // Called when the program waits for input: present, then block until input arrives. A
-  // window closed while waiting ends the program (throws Halt{0}).
+  // window closed while waiting ends the program (throws Halt{base::exit_ok}).
   virtual void wait_for_input(Machine& m) = 0;
 
   // The program refused its input and is ending; the line is already on standard error. A host

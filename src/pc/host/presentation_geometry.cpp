@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pc/video.hpp"
+
 namespace pc {
 
 namespace {
 constexpr int default_scale = 2;
-constexpr int screen_width = 640;
-constexpr int screen_height = 480;
+// The largest mode's screen, which the default window shows at twice its size.
+constexpr int screen_width = max_width;
+constexpr int screen_height = max_height;
 
 // The frame's extent where the picture's is a whole multiple of it, else the picture's.
 int resampled_extent(int frame, int picture) { return picture >= frame && picture % frame == 0 ? frame : picture; }

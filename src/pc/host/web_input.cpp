@@ -4,6 +4,7 @@
 // for one key, as the window host does.
 #include <string>
 
+#include "base/exit_status.hpp"
 #include "pc/halt.hpp"
 #include "pc/host/text_input.hpp"
 #include "pc/host/web_browser.hpp"
@@ -125,7 +126,7 @@ bool Host::pump_events(Machine& m) {
       break;
     }
   }
-  if (close_requested_) throw Halt{0};
+  if (close_requested_) throw Halt{base::exit_ok};
   return input;
 }
 

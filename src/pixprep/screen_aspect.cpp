@@ -1,0 +1,16 @@
+#include "pixprep/screen_aspect.hpp"
+
+#include <algorithm>
+
+#include "pixprep/colour_mapping.hpp"
+#include "pixprep/fit.hpp"
+
+namespace pixprep {
+
+RgbImage at_screen_aspect(const IndexedImage& display_picture) {
+  const std::uint64_t rows = (std::uint64_t{display_picture.height} * 48 * 2 + 35) / (35 * 2);
+  return resample(expand(display_picture),
+                  Size{display_picture.width, static_cast<std::uint32_t>(std::max<std::uint64_t>(1, rows))});
+}
+
+}  // namespace pixprep
