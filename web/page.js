@@ -6,8 +6,17 @@
 
 // The event kinds and control keys the host knows (src/pc/host/web_browser.hpp).
 const PageEvent = { pointerMoved: 1, buttonChanged: 2, controlKey: 3, textTyped: 4, stop: 5, focusLost: 6,
-  pointerLeft: 7, canvasResized: 8 };
+  pointerLeft: 7, canvasResized: 8, extendedKey: 9 };
 const controlKeys = { Escape: 1, Enter: 2, Backspace: 3, Tab: 4 };
+// Keys without a character, in the order of the PC's ExtendedKey (src/pc/keyboard.hpp), by
+// where they are on the keyboard (the event's code), whatever the layout; the keypad's give
+// them while they give no digit.
+const extendedKeys = ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12', 'Insert', 'Delete',
+  'Home', 'End', 'PageUp', 'PageDown', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'];
+const keypadKeys = { Numpad0: 'Insert', NumpadDecimal: 'Delete', Numpad7: 'Home', Numpad1: 'End', Numpad9: 'PageUp',
+  Numpad3: 'PageDown', Numpad8: 'ArrowUp', Numpad2: 'ArrowDown', Numpad4: 'ArrowLeft', Numpad6: 'ArrowRight' };
+const KeyBlock = { grey: 0, keypad: 1 };
+const KeyShift = { none: 0, shift: 1, ctrl: 2, alt: 3 };
 // The browser numbers buttons left 0, middle 1, right 2; the host left 0, right 1, middle 2.
 const driverButtons = [0, 2, 1];
 // Where files live: what pixnab reads and writes, what the page was given, the previews.
@@ -16,7 +25,7 @@ const openedFolder = '/opened';
 const previewFolder = '/previews';
 const largestCanvas = { width: 1280, height: 960 };
 
-const isKey = (event) => event[0] === PageEvent.controlKey || event[0] === PageEvent.textTyped;
+const isKey = (event) => [PageEvent.controlKey, PageEvent.textTyped, PageEvent.extendedKey].includes(event[0]);
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false });
@@ -213,10 +222,33 @@ window.addEventListener('mouseup', (event) => {
 canvas.addEventListener('mouseleave', () => screen.push([PageEvent.pointerLeft, 0, 0]));
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 canvas.addEventListener('blur', () => screen.push([PageEvent.focusLost, 0, 0]));
-// A printable character goes as typed text and a control key as a key press, never both.
+// The key without a character of a key press, as the host takes it: the key, and its block
+// and the shift held (Alt before Ctrl before Shift; Shift only counts on the grey keys, as
+// on the keypad it is what makes a digit key a navigation key). None for any other key.
+function extendedKey(event) {
+  const keypad = keypadKeys[event.code];
+  if (keypad && [...event.key].length === 1) return null; // a digit or the decimal point
+  const key = extendedKeys.indexOf(keypad ?? event.code);
+  if (key < 0) return null;
+  const block = keypad ? KeyBlock.keypad : KeyBlock.grey;
+  let shift = KeyShift.none;
+  if (event.altKey) shift = KeyShift.alt;
+  else if (event.ctrlKey) shift = KeyShift.ctrl;
+  else if (event.shiftKey && !keypad) shift = KeyShift.shift;
+  return [key, block * 4 + shift];
+}
+
+// A printable character goes as typed text, and a control key or a key without a character
+// as a key press, never both; Shift, Ctrl and Alt alone send nothing.
 canvas.addEventListener('keydown', (event) => {
-  if (!running) return;
-  if ((event.ctrlKey && !event.getModifierState('AltGraph')) || event.metaKey) return;
+  if (!running || event.metaKey) return;
+  const extended = extendedKey(event);
+  if (extended) {
+    screen.push([PageEvent.extendedKey, ...extended]);
+    event.preventDefault();
+    return;
+  }
+  if (event.ctrlKey && !event.getModifierState('AltGraph')) return;
   const control = controlKeys[event.key];
   if (control) {
     screen.push([PageEvent.controlKey, control, 0]);

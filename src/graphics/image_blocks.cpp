@@ -16,6 +16,9 @@ namespace {
 
 using graphics_library::library;
 
+// Blocks at least this wide are compared row by row with what they replace (see putimage).
+constexpr std::uint32_t compared_from_width = 32;
+
 }  // namespace
 
 std::uint16_t imagesize(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
@@ -102,6 +105,14 @@ void putimage(std::int16_t left, std::int16_t top, std::span<const std::uint8_t>
                                                     plane_rows::Combine::inclusive_or, plane_rows::Combine::and_,
                                                     plane_rows::Combine::copy_inverted};
   const plane_rows::Combine how = combine_for_op[op];
+  // A narrow block (a band's edge) covers little: recorded whole, it costs less than comparing.
+  if (geometry->width < compared_from_width) {
+    for (long y = 0; y < rows; ++y, in += row_bytes)
+      plane_rows::unpack(in, geometry->width, plane_row_bytes, how, screen.data() + (screen_top + y) * pc::max_width + screen_left);
+    video.touch({static_cast<int>(screen_left), static_cast<int>(screen_top), static_cast<int>(geometry->width),
+                 static_cast<int>(rows)});
+    return;
+  }
   // Each row as it was, so that only the pixels the block really changed are presented again.
   std::vector<std::uint8_t> before(geometry->width);
   for (long y = 0; y < rows; ++y, in += row_bytes) {

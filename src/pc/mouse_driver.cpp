@@ -28,7 +28,7 @@ void MouseDriver::host_move_to(int x, int y) {
   note_change(before);
 }
 
-void MouseDriver::host_buttons(std::uint16_t down) {
+void MouseDriver::set_buttons(std::uint16_t down) {
   down &= static_cast<std::uint16_t>(button_bit(0) | button_bit(1) | button_bit(2));
   const auto changed = static_cast<std::uint16_t>(state_.buttons ^ down);
   if (changed == 0) return;  // nothing to count
@@ -45,10 +45,10 @@ void MouseDriver::host_buttons(std::uint16_t down) {
 
 void MouseDriver::host_button(MouseButton button, bool down) {
   const std::uint16_t bit = button_bit(static_cast<std::size_t>(button));
-  host_buttons(static_cast<std::uint16_t>(down ? state_.buttons | bit : state_.buttons & ~bit));
+  set_buttons(static_cast<std::uint16_t>(down ? state_.buttons | bit : state_.buttons & ~bit));
 }
 
-void MouseDriver::host_release_all() { host_buttons(0); }
+void MouseDriver::host_release_all() { set_buttons(0); }
 
 void MouseDriver::follow_mouse() {
   state_.x = static_cast<std::int16_t>(std::clamp<int>(state_.mouse_x, state_.x_range.min, state_.x_range.max));

@@ -23,11 +23,9 @@ class MouseDriver {
   explicit MouseDriver(const VideoMemory& video) : video_(video) {}
 
   // Events from the host: the host pointer in screen pixels of the current mode (the pixels
-  // render_frame gives); the buttons down now, as one change of the state word (bit 0 left,
-  // bit 1 right, bit 2 middle), each button that changed counted; one button going down or
-  // up; every button up (focus lost).
+  // render_frame gives); one button going down or up (hosts hand them over through
+  // ButtonFeed); every button up (focus lost).
   void host_move_to(int x, int y);
-  void host_buttons(std::uint16_t down);
   void host_button(MouseButton button, bool down);
   void host_release_all();
   // Without a mouse there is no driver to answer: every service leaves the reply as the
@@ -45,9 +43,8 @@ class MouseDriver {
   std::uint16_t button_state() const { return state_.buttons; }
   // Changes whenever what the pointer looks like on screen (shown, or where) changes.
   std::uint64_t generation() const { return generation_; }
-  // A button went down or up and no request has read the buttons' state since: a host holds
-  // back the next change for a moment, so that a quick click is seen by a program that
-  // polls the state.
+  // A button went down or up and no request for the position and buttons (service 3) has
+  // answered since: a host holds back the next change (see ButtonFeed).
   bool button_change_unread() const { return button_change_unread_; }
 
  private:
@@ -72,6 +69,8 @@ class MouseDriver {
     std::int16_t x, y;
   };
 
+  // The buttons down now (bit 0 left, bit 1 right, bit 2 middle), each one that changed counted.
+  void set_buttons(std::uint16_t down);
   void reset();
   void follow_mouse();
   void answer_record(ButtonRecords& records, std::uint16_t button, REGS& out);

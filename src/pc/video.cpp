@@ -1,6 +1,7 @@
 #include "pc/video.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -27,35 +28,57 @@ std::vector<PixelRect> VideoMemory::take_changed_rects() {
 }
 
 namespace {
+
 // Unchanged pixels between two changed runs of a row, fewer than this, are counted as changed:
 // a few longer rectangles cost less to convert and send than many short ones.
 constexpr std::size_t unchanged_gap = 16;
-// Compared this many at a time where the rows agree (most of a band's erase).
-constexpr std::size_t chunk = 16;
+// Rows are compared a word at a time; only a changed run's two ends are found to the pixel.
+constexpr std::size_t word = 8;
+constexpr std::size_t block = 4 * word;
+
+bool same_word(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t x, y;
+  std::memcpy(&x, a, word);
+  std::memcpy(&y, b, word);
+  return x == y;
+}
+
 }  // namespace
 
 void VideoMemory::touch_row_changes(int x, int y, std::span<const std::uint8_t> before) {
   ++generation_;
   const std::uint8_t* now = pixels_.data() + static_cast<std::size_t>(y) * max_width + x;
+  const std::uint8_t* was = before.data();
   const std::size_t width = before.size();
-  std::size_t i = 0;
-  while (i < width) {
-    while (i + chunk <= width && std::equal(now + i, now + i + chunk, before.data() + i)) i += chunk;
-    while (i < width && now[i] == before[i]) ++i;
-    if (i == width) return;
-    // A changed run: from i to the last difference before a long enough unchanged stretch.
-    std::size_t end = i + 1, unchanged = 0;
-    for (std::size_t j = i + 1; j < width && unchanged < unchanged_gap; ++j) {
-      if (now[j] != before[j]) {
-        end = j + 1;
-        unchanged = 0;
-      } else {
-        ++unchanged;
-      }
+  if (std::memcmp(now, was, width) == 0) return;
+  // The run open now: from its first changed piece to the end of its last one.
+  std::size_t start = 0, end = 0, unchanged = 0;
+  bool open = false;
+  auto close = [&] {
+    while (now[start] == was[start]) ++start;
+    while (now[end - 1] == was[end - 1]) --end;
+    changed_.add({x + static_cast<int>(start), y, static_cast<int>(end - start), 1});
+    open = false;
+  };
+  for (std::size_t i = 0; i < width;) {
+    // Long unchanged stretches (the inside of a band's erase) go a block of words at a time.
+    if (i + block <= width && std::memcmp(now + i, was + i, block) == 0) {
+      if (open && (unchanged += block) >= unchanged_gap) close();
+      i += block;
+      continue;
     }
-    changed_.add({x + static_cast<int>(i), y, static_cast<int>(end - i), 1});
-    i = end;
+    const std::size_t step = i + word <= width ? word : 1;
+    const bool same = step == word ? same_word(now + i, was + i) : now[i] == was[i];
+    if (!same) {
+      if (!open) start = i, open = true;
+      end = i + step;
+      unchanged = 0;
+    } else if (open && (unchanged += step) >= unchanged_gap) {
+      close();
+    }
+    i += step;
   }
+  if (open) close();
 }
 
 int VideoMemory::width() const { return max_width; }

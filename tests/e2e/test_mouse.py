@@ -135,15 +135,19 @@ def button_states(app, start):
     return [int(line.rsplit(" ", 1)[1]) for line in app.stdout_lines[start:] if line.startswith("at ")]
 
 
-def test_buttons_changed_together_are_one_change(session):
-    # Events taken in one batch: both buttons change the state word at once, whichever the
-    # host lists first, and a quick click is still seen down, then up.
+def test_buttons_changed_together_arrive_left_first(session):
+    # Events taken in one batch: the buttons reach the program one at a time, left first, each
+    # once the program has read the last, whichever the host lists first, so a program never
+    # sees the right press of the two without the left one; a quick click is still seen down,
+    # then up.
     app = start(session)
     move_and_expect(app, 400, 400, screen_point(picture_in(1280, 960), 400, 400))
-    for events, states in [(("mousedown", 3, "mousedown", 1), [3]),
-                           (("mouseup", 1, "mouseup", 3), [0]),
+    for events, states in [(("mousedown", 3, "mousedown", 1), [1, 3]),
+                           (("mouseup", 3, "mouseup", 1), [2, 0]),
+                           (("mousedown", 1, "mousedown", 3), [1, 3]),
+                           (("mouseup", 1, "mouseup", 3), [2, 0]),
                            (("click", 1), [1, 0]),
-                           (("mousedown", 1, "mousedown", 3, "mouseup", 1), [3, 2]),
+                           (("mousedown", 3, "mousedown", 1, "mouseup", 1), [1, 3, 2]),
                            (("mouseup", 3), [0])]:
         mark = app.line_count()
         app.in_one_batch(*events)

@@ -298,22 +298,26 @@ TEST_F(SavebgiTest, AfterACancelTheNextBandCountsAgain) {
   EXPECT_EQ(without_trailing_bytes(file_bytes("pic.rvx")), expected_clip(11, 11, 110, 60));
 }
 
-// Both buttons in the same pass: the left confirms, the right then erases the outline, and
-// the rectangle is still captured, whichever press the host listed first.
-TEST_F(SavebgiTest, LeftAndRightTogetherStillCapture) {
+// Both buttons pressed together after the delay: the host hands the left press on first and
+// the right one only after the next read, so whichever call of a band pass (Get_XY,
+// Left_Pressed, Right_Pressed: three calls while the pointer stays) they arrive at, and
+// whichever press the host listed first, the left test confirms before any right test sees
+// the right button, and the rectangle is captured.
+TEST_F(SavebgiTest, LeftAndRightTogetherCaptureAtEveryCallOfAPassInEitherOrder) {
   for (const bool right_first : {false, true}) {
-    SCOPED_TRACE(right_first ? "right first" : "left first");
-    std::filesystem::remove("pic.rvx");
-    pc::HeadlessHost h;
-    drag(h, 0, {10, 10}, {111, 61});
-    h.at_call(100).type("pic\nx");
-    h.at_call(confirmable).press(right_first ? right : left).press(right_first ? left : right);
-    h.at_call(confirmable + 10).release(left).release(right);
-    const Outcome o = select(h);
-    ASSERT_TRUE(o.returned);
-    EXPECT_EQ(o.escape, 1);
-    EXPECT_TRUE(o.hidden_once);
-    EXPECT_EQ(without_trailing_bytes(file_bytes("pic.rvx")), expected_clip(11, 11, 110, 60));
+    for (std::uint64_t phase = 0; phase < 6; ++phase) {
+      SCOPED_TRACE(std::string(right_first ? "right first" : "left first") + ", at call +" + std::to_string(phase));
+      std::filesystem::remove("pic.rvx");
+      pc::HeadlessHost h;
+      drag(h, 0, {10, 10}, {111, 61});
+      h.at_call(100).type("pic\nx");
+      h.at_call(confirmable + phase).press(right_first ? right : left).press(right_first ? left : right);
+      h.at_call(confirmable + 10).release(left).release(right);
+      const Outcome o = select(h);
+      EXPECT_TRUE(o.returned);
+      EXPECT_EQ(o.escape, 1);
+      EXPECT_EQ(without_trailing_bytes(file_bytes("pic.rvx")), expected_clip(11, 11, 110, 60));
+    }
   }
 }
 

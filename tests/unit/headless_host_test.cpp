@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pc/halt.hpp"
+#include "pc/registers.hpp"
 #include "support/machine_fixture.hpp"
 
 using HeadlessHostTest = MachineTest;
@@ -29,14 +32,22 @@ TEST_F(HeadlessHostTest, TimedEventsArriveWhenMachineTimeReachesThem) {
   EXPECT_EQ(machine.mouse.button_state(), 1);
 }
 
-// Button changes due together reach the program as the window host gives them: one state
-// word for both buttons, and a click's release only at the look after its press.
-TEST_F(HeadlessHostTest, ButtonsDueTogetherAreOneChangeAndAQuickClickIsSeen) {
+// Button changes due together reach the program as the window host gives them: left first,
+// the other button at the next look, and a click's release only some looks later.
+TEST_F(HeadlessHostTest, ButtonsDueTogetherArriveLeftFirstAndAQuickClickIsSeen) {
   host.at_call(1).press(pc::MouseButton::right).press(pc::MouseButton::left).release(pc::MouseButton::left);
-  machine.poll_input();
-  EXPECT_EQ(machine.mouse.button_state(), 3);
-  machine.poll_input();
+  std::vector<std::uint16_t> seen;
+  std::uint64_t both_last_seen = 0;
+  while (!host.script_done()) {
+    REGS r;
+    r.x.ax = 3;
+    int86(mouse_interrupt, &r, &r);
+    if (seen.empty() || seen.back() != r.x.bx) seen.push_back(r.x.bx);
+    if (r.x.bx == 3) both_last_seen = machine.clock.service_calls();
+  }
+  EXPECT_EQ(seen, (std::vector<std::uint16_t>{1, 3, 2}));
   EXPECT_EQ(machine.mouse.button_state(), 2);
+  EXPECT_GE(both_last_seen, pc::ButtonFeed::calls_after_read + 2) << "the release waited for some looks";
 }
 
 TEST_F(HeadlessHostTest, TypedKeysWaitForRoomInTheKeyboardBuffer) {

@@ -47,8 +47,8 @@ class MouseDriverTest : public MachineTest {
  protected:
   MouseDriverTest() { machine.video.set_mode(pc::VideoMode::graphics_640x350); }
 
-  // The host gives a button's second change at the program's next look: these polls are the
-  // looks that take in the whole script.
+  // The host gives a button's second change some polls after the program has seen the first:
+  // these polls take in the whole script.
   void deliver_all() {
     while (!host.script_done()) machine.poll_input();
   }
@@ -135,8 +135,9 @@ TEST_F(MouseDriverTest, AButtonNumberOutOfRangeTakesNothing) {
 
 TEST_F(MouseDriverTest, WhichPressedGivesTheStateAndTakesTheLeftCount) {
   Reset();
-  host.move(5, 5).press(MouseButton::left).press(MouseButton::right);
-  EXPECT_EQ(Which_Pressed(), 3);
+  host.move(5, 5).press(MouseButton::right).press(MouseButton::left);
+  EXPECT_EQ(Left_Pressed(), 1) << "of two presses together, the left first";
+  EXPECT_EQ(Which_Pressed(), 3) << "and the right once the state was read";
   EXPECT_EQ(pressed(0).count, 0);
   EXPECT_EQ(pressed(1).count, 1);
 }
@@ -180,7 +181,9 @@ TEST_F(MouseDriverTest, ResetHidesCentresRestoresRangesAndClearsRecords) {
   Set_Y_Range(100, 200);
   host.move(150, 150).press(MouseButton::left).release(MouseButton::left);
   EXPECT_EQ(Left_Pressed(), 1) << "a quick click is seen by the look that takes it in";
-  EXPECT_EQ(Left_Pressed(), 0) << "and its release by the next";
+  EXPECT_EQ(Left_Pressed(), 1) << "and by the next";
+  deliver_all();
+  EXPECT_EQ(Left_Pressed(), 0) << "and its release once the program has polled on";
   EXPECT_EQ(Reset(), 1);
   EXPECT_FALSE(machine.mouse.pointer_shown());
   EXPECT_EQ(xy(), (Point{320, 175}));

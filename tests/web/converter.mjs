@@ -253,7 +253,7 @@ export class PageConverter {
   }
 
   // Types the rest of the name and Enter, checks the summary, presses a key.
-  async finishDialogue(rest, fileName, size) {
+  async finishDialogue(rest, fileName, size, key = 'Space') {
     await this.page.keyboard.type(rest);
     await this.page.keyboard.press('Enter');
     const lines = await this.waitForText((l) => l.includes('press any key to continue_'), 'the summary');
@@ -262,7 +262,7 @@ export class PageConverter {
     const at = lines.indexOf('File Information');
     const seen = lines.slice(at, at + summary.length);
     if (JSON.stringify(seen) !== JSON.stringify(summary)) throw new Error(`summary reads:\n${lines.join('\n')}`);
-    await this.continueAfterSummary();
+    await this.continueAfterSummary(key);
   }
 
   async continueAfterSummary(key = 'Space') {

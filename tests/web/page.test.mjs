@@ -183,8 +183,14 @@ test('a PNG is converted with the chosen colours, the user told, and cut', async
   assert.deepEqual(problems, []);
 });
 
-test('a clip opens in rvxview pixel for pixel, and a key comes back', async () => {
+test('a clip opens in rvxview pixel for pixel, and any key comes back, one without a character too', async () => {
   const { page, problems } = await openPage(browser, server.url);
+  for (const key of ['x', 'ArrowRight', 'F1']) await showClipAndPress(page, key);
+  assert.equal(await page.$$eval('#clip-list li', (items) => items.length), 0, 'an opened clip is not one written');
+  assert.deepEqual(problems, []);
+});
+
+async function showClipAndPress(page, key) {
   const clip = join(folder, 'clip-0.rvx');
   await choose(page, clip);
   await page.waitForSelector('#stage:not([hidden])');
@@ -204,11 +210,11 @@ test('a clip opens in rvxview pixel for pixel, and a key comes back', async () =
   await waitFor('the clip on the screen', async () => (await wrong()) === null).catch(async () => {
     throw new Error(`the clip on the screen: first wrong pixel ${JSON.stringify(await wrong())}`);
   });
-  await page.keyboard.press('x');
-  await page.waitForSelector('#start:not([hidden])');
-  assert.equal(await page.$$eval('#clip-list li', (items) => items.length), 0, 'an opened clip is not one written');
-  assert.deepEqual(problems, []);
-});
+  await page.keyboard.press(key);
+  await page.waitForSelector('#start:not([hidden])', { timeout: 5000 }).catch(() => {
+    throw new Error(`rvxview did not end at ${key}`);
+  });
+}
 
 test('bad bitmaps, clips and pictures give the programs\' own messages and nothing else', async (t) => {
   const bad = [

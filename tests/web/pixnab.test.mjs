@@ -1,8 +1,8 @@
 // pixnab in the page as a user runs it, with real mouse and keyboard events: clips cut from
 // the native end-to-end tests' own bitmap with their drags, each downloaded file equal byte
 // for byte to what those tests compute; the canvas showing what the native window shows at
-// the same size; a right-button cancel, keys typed while dragging, the refusals, and the
-// confirmation delay.
+// the same size; a right-button cancel, keys typed while dragging, keys without a character
+// at the prompt, the refusals, and the confirmation delay.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -164,6 +164,23 @@ test('keys typed while dragging reach the name prompt, each once', async () => {
   await converter.escape();
   const folder = await downloadAll(page, 1);
   assert.ok(readFileSync(join(folder, 'abcREST.rvx')).equals(fixtures.clip(5)));
+});
+
+test('keys without a character are no part of the name, and one continues after the summary', async () => {
+  const { page, converter } = await start();
+  const [anchor, corner] = DRAGS[2];
+  await converter.drag(anchor, corner, fixtures.first);
+  await converter.confirm();
+  await page.keyboard.type('caf');
+  for (const key of ['ArrowLeft', 'Delete', 'Home', 'F2', 'Insert', 'PageDown', 'Shift', 'Control', 'Alt']) await page.keyboard.press(key);
+  await converter.waitForText((lines) => lines[1] === 'Filename : caf_', 'the name as typed');
+  await converter.finishDialogue('e', 'cafe.rvx', fixtures.clip(2).length, 'F1');
+  await converter.move(400, 100);
+  await converter.waitForPicture(fixtures.later, 'the picture after F1');
+  await converter.escape();
+  assert.deepEqual((await listedClips(page)).map((c) => c.name), ['cafe.rvx']);
+  const folder = await downloadAll(page, 1);
+  assert.ok(readFileSync(join(folder, 'cafe.rvx')).equals(fixtures.clip(2)));
 });
 
 test('a selection too large and a name too long are refused, as in the window', async () => {

@@ -4,7 +4,6 @@
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "pc/host/button_changes.hpp"
 #include "pc/host/text_input.hpp"
 #include "pc/machine.hpp"
 
@@ -76,8 +75,6 @@ bool HeadlessHost::deliver(Machine& m) {
   const Event& e = events_.front();
   if (const auto* move = std::get_if<Move>(&e.what)) {
     m.mouse.host_move_to(move->x, move->y);
-  } else if (const auto* button = std::get_if<Button>(&e.what)) {
-    m.mouse.host_button(button->button, button->down);
   } else if (const auto* key = std::get_if<Key>(&e.what)) {
     if (m.keyboard.size() == BiosKeyboard::capacity) return false;
     m.keyboard.push(key->word);
@@ -89,31 +86,67 @@ bool HeadlessHost::deliver(Machine& m) {
   return true;
 }
 
+void HeadlessHost::take_buttons(const Machine& m, bool only_due) {
+  // The button events due together came together, as one batch of a window's events; a
+  // waiting program takes the first with those due with it.
+  const Event first = events_.front();
+  const auto together = [&](const Event& e) {
+    return due(e, m) || (!only_due && e.by_call == first.by_call && e.when <= first.when);
+  };
+  while (!events_.empty() && together(events_.front())) {
+    const auto* button = std::get_if<Button>(&events_.front().what);
+    if (!button || !buttons_.take(m.mouse, button->button, button->down)) return;
+    events_.pop_front();
+  }
+}
+
+std::optional<Nanoseconds> HeadlessHost::buttons_held(const Machine& m) {
+  return buttons_.held_until(m.clock.now_ns(), m.clock.service_calls(), m.mouse.button_change_unread());
+}
+
+bool HeadlessHost::front_is_button() const {
+  return !events_.empty() && std::holds_alternative<Button>(events_.front().what);
+}
+
 void HeadlessHost::on_poll(Machine& m) {
-  if (events_.empty()) {
+  if (events_.empty() && !buttons_.pending()) {
     if (++idle_polls_ > idle_poll_limit_) end_run(Ending::script_exhausted);
     return;
   }
   idle_polls_ = 0;
-  // Everything due arrives before the program looks again, as one batch of a window's events
-  // does; a button that changes again waits for the next look, so a quick click is seen.
-  ButtonBatch batch(m.mouse.button_state());
-  while (!events_.empty() && due(events_.front(), m)) {
-    if (const auto* button = std::get_if<Button>(&events_.front().what)) {
-      if (batch.changed(button->button)) break;
-      batch.add(button->button, button->down);
+  // Everything due arrives before the program looks again, as a window's events do, but
+  // button changes only as ButtonFeed allows, and nothing behind one overtakes it.
+  for (;;) {
+    if (buttons_.pending()) {
+      if (!buttons_.deliver(m.mouse, m.clock.now_ns(), m.clock.service_calls())) return;
+      continue;
     }
-    if (!deliver(m)) break;
+    if (events_.empty() || !due(events_.front(), m)) return;
+    if (front_is_button()) {
+      if (buttons_held(m)) return;
+      take_buttons(m, true);
+      continue;
+    }
+    if (!deliver(m)) return;
   }
 }
 
 void HeadlessHost::wait_for_input(Machine& m) {
   if (wait_observer_) wait_observer_(m);
   // Nothing can happen on its own here: jump machine time to the next event, or end the run.
-  if (events_.empty()) end_run(Ending::script_exhausted);
-  const Event& e = events_.front();
-  if (!e.by_call) m.clock.advance_to(e.when);
-  deliver(m);
+  // A program waiting for a key does not read the buttons: a change waits its moment at most.
+  if (events_.empty() && !buttons_.pending()) end_run(Ending::script_exhausted);
+  if (!buttons_.pending()) {
+    const Event& e = events_.front();
+    if (!e.by_call) m.clock.advance_to(e.when);
+    if (!front_is_button()) {
+      deliver(m);
+      return;
+    }
+  }
+  while (const auto until = buttons_held(m)) m.clock.advance_to(*until);
+  if (!buttons_.pending()) take_buttons(m, false);
+  buttons_.deliver(m.mouse, m.clock.now_ns(), m.clock.service_calls());
 }
 
 }  // namespace pc

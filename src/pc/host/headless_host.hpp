@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "pc/clock.hpp"
+#include "pc/host/button_feed.hpp"
 #include "pc/host/host.hpp"
 #include "pc/mouse_driver.hpp"
 
@@ -54,7 +56,7 @@ class HeadlessHost : public Host {
   void on_poll(Machine& m) override;
   void wait_for_input(Machine& m) override;
 
-  bool script_done() const { return events_.empty(); }
+  bool script_done() const { return events_.empty() && !buttons_.pending(); }
   // How the run was ended by the host, if it was: the script's own close event, or the host
   // closing a run that outlived its script.
   enum class Ending : std::uint8_t { none, closed_by_script, script_exhausted };
@@ -76,8 +78,14 @@ class HeadlessHost : public Host {
   };
   HeadlessHost& add(std::variant<Move, Button, Key, Close> what);
   bool due(const Event& e, const Machine& m) const;
-  // Delivers the front event; false if it must wait (a key with the buffer full).
+  // Delivers the front event, not a button change; false if it must wait (a key with the
+  // buffer full).
   bool deliver(Machine& m);
+  // Gathers the button events at the front into the feed: those due, or with `only_due`
+  // false (a program waiting for a key), the first and those due when it is.
+  void take_buttons(const Machine& m, bool only_due);
+  std::optional<Nanoseconds> buttons_held(const Machine& m);
+  bool front_is_button() const;
   [[noreturn]] void end_run(Ending why);
 
   bool display_;
@@ -87,6 +95,7 @@ class HeadlessHost : public Host {
   bool next_by_call_ = true;
   std::uint64_t next_when_ = 0;
   std::deque<Event> events_;
+  ButtonFeed buttons_;
   std::uint64_t idle_polls_ = 0;
   std::uint64_t idle_poll_limit_ = 5'000'000;
   Ending ending_ = Ending::none;

@@ -14,7 +14,7 @@
 
 #include "pc/clock.hpp"
 #include "pc/frame.hpp"
-#include "pc/host/button_changes.hpp"
+#include "pc/host/button_feed.hpp"
 #include "pc/host/frame_resampler.hpp"
 #include "pc/host/host.hpp"
 #include "pc/host/presentation_geometry.hpp"
@@ -132,8 +132,8 @@ class Host : public pc::Host {
   // The machine time at which the queue's front event may be delivered.
   std::optional<Nanoseconds> next_event_due(const Machine& m);
   bool handle_event(const SDL_Event& e, Machine& m);
-  // Delivers the button events at the queue's front that are due now as one change.
-  void deliver_buttons(Machine& m);
+  // Gathers the button events at the queue's front that are due now into the feed.
+  void take_buttons(Machine& m);
   void move_pointer(Machine& m, int window_x, int window_y);
   void update_host_cursor(const Machine& m);
   void end_if_closed();
@@ -155,7 +155,7 @@ class Host : public pc::Host {
   // No frame before the program has polled this long after the last input it was given.
   Nanoseconds answered_at_ns_ = 0;
   Clock::time_point last_present_{};
-  ButtonHold button_hold_;
+  ButtonFeed buttons_;
   // A program has answered the input it was given once it has made this many more service
   // calls: it has read what changed and drawn what it draws for it.
   static constexpr Nanoseconds answer_time_ns = 10 * service_call_cost_ns;

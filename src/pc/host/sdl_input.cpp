@@ -9,7 +9,7 @@
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "pc/host/button_changes.hpp"
+#include "pc/host/button_feed.hpp"
 #include "pc/host/sdl_host.hpp"
 #include "pc/host/text_input.hpp"
 #include "pc/keyboard.hpp"
@@ -177,48 +177,49 @@ bool is_button_event(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN 
 }  // namespace
 
 std::optional<Nanoseconds> Host::next_event_due(const Machine& m) {
-  if (queue_.empty()) return std::nullopt;
   const Nanoseconds now = m.clock.now_ns();
-  const Nanoseconds at = std::max(queue_.front().wall_ns, now);
+  const auto held = [&] { return buttons_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread()); };
   // A button change held back for the program to see the last: looked at again then.
+  if (buttons_.pending()) return held().value_or(now);
+  if (queue_.empty()) return std::nullopt;
+  const Nanoseconds at = std::max(queue_.front().wall_ns, now);
   if (is_button_event(queue_.front().event)) {
-    if (const auto held = button_hold_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread()))
-      return std::max(at, *held);
+    if (const auto until = held()) return std::max(at, *until);
   }
   return at;
 }
 
-void Host::deliver_buttons(Machine& m) {
-  // The button events due together came together (a mouse reports its buttons in one
-  // packet): they reach the driver as one change of its state word, whichever is first.
+void Host::take_buttons(Machine& m) {
+  // The button events due together came together: the feed hands them on one at a time.
   const Nanoseconds now = m.clock.now_ns();
-  ButtonBatch batch(m.mouse.button_state());
   while (!queue_.empty() && queue_.front().wall_ns <= now && is_button_event(queue_.front().event)) {
     const SDL_MouseButtonEvent& e = queue_.front().event.button;
     const auto button = driver_button(e.button);
-    if (button && batch.changed(*button)) break;  // the next change
+    if (button && !buttons_.take(m.mouse, *button, e.type == SDL_MOUSEBUTTONDOWN)) break;  // the next batch
     move_pointer(m, e.x, e.y);
-    if (button) batch.add(*button, e.type == SDL_MOUSEBUTTONDOWN);
     queue_.pop_front();
   }
-  if (batch.state() == m.mouse.button_state()) return;
-  m.mouse.host_buttons(batch.state());
-  button_hold_.changed(now);
 }
 
 bool Host::deliver_due_events(Machine& m) {
   if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
     move_pointer(m, pointer_place_->window_x, pointer_place_->window_y);
   // Each event reaches the machine at the machine time of its arrival. The programs read the
-  // buttons' state, not a count of presses: after a button change the next one waits until
-  // the program has seen it, so that a click quicker than the polling (a press and its
-  // release in one batch of events) is never lost.
+  // buttons' state, not a count of presses: button changes reach the driver as ButtonFeed
+  // allows, and nothing that came after one overtakes it.
   bool input = false;
   const Nanoseconds now = m.clock.now_ns();
-  while (!queue_.empty() && queue_.front().wall_ns <= now) {
+  const std::uint64_t calls = m.clock.service_calls();
+  for (;;) {
+    if (buttons_.pending()) {
+      if (!buttons_.deliver(m.mouse, now, calls)) break;
+      input = true;
+      continue;
+    }
+    if (queue_.empty() || queue_.front().wall_ns > now) break;
     if (is_button_event(queue_.front().event)) {
-      if (button_hold_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread())) break;
-      deliver_buttons(m);
+      if (buttons_.held_until(now, calls, m.mouse.button_change_unread())) break;
+      take_buttons(m);
       input = true;
       continue;
     }

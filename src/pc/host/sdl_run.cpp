@@ -50,6 +50,7 @@ void Host::close_window() {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   queue_.clear();
+  buttons_.clear();
 }
 
 Nanoseconds Host::wall_ns() const {

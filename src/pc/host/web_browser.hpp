@@ -16,6 +16,7 @@ enum class PageEvent : int {
   focus_lost = 6,
   pointer_left = 7,     // the pointer left the canvas
   canvas_resized = 8,
+  extended_key = 9,     // a key without a character: ExtendedKey, and KeyBlock * 4 + KeyShift
 };
 
 enum class ControlKey : int { escape = 1, enter = 2, backspace = 3, tab = 4 };

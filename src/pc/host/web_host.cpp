@@ -32,6 +32,8 @@ void Host::open_window() {
   cursor_hidden_ = false;
   pointer_place_.reset();
   close_requested_ = false;
+  buttons_.clear();
+  taken_.reset();
 }
 
 void Host::close_window() {

@@ -9,9 +9,11 @@
 
 #include "pc/clock.hpp"
 #include "pc/frame.hpp"
+#include "pc/host/button_feed.hpp"
 #include "pc/host/frame_resampler.hpp"
 #include "pc/host/host.hpp"
 #include "pc/host/presentation_geometry.hpp"
+#include "pc/host/web_browser.hpp"
 
 namespace pc::web {
 
@@ -44,9 +46,19 @@ class Host : public pc::Host {
   double wall_origin_ms_ = 0;
   double last_yield_ms_ = 0;
   int polls_since_clock_reading_ = 0;
-  double last_button_change_ms_ = 0;
-  // Longer than any polling program takes to look, shorter than any click a person makes.
-  static constexpr double button_change_hold_ms = 50;
+  // A page event taken but left for later: it came after button changes that still wait.
+  struct TakenEvent {
+    PageEvent kind;
+    int a, b;
+  };
+  std::optional<TakenEvent> next_event(const Machine& m);
+  void take_buttons(Machine& m, TakenEvent first);
+  // Handles one event that is not a button change; true if it was input for the program.
+  bool handle_event(Machine& m, const TakenEvent& e);
+  // The machine time at which a waiting button change may go, if one waits.
+  std::optional<Nanoseconds> button_change_due(const Machine& m);
+  ButtonFeed buttons_;
+  std::optional<TakenEvent> taken_;
   FrameTracker frame_;
   FrameResampler resampler_;
   // The resized frame, as the canvas takes its bytes: only the areas last sent are current.

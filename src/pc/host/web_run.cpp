@@ -3,6 +3,7 @@
 // screen changed, and waits for input that cost nothing until an event comes.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pc/halt.hpp"
@@ -77,14 +78,23 @@ void Host::wait_for_input(Machine& m) {
     return;
   }
   bool input = pump_events(m);
-  // A frame held back for the page's next animation frame is waited for, never left unshown.
+  // A frame held back for the page's next animation frame is waited for, never left unshown;
+  // a button change held back for the program to read is looked at again when it may go.
   while (!input) {
     const bool held_back = present_if_changed(m);
-    pc_web_wait(-1, held_back ? 1 : 0, key_room(m) ? 1 : 0);
+    const double waited_from_ms = emscripten_get_now();
+    if (const auto due = button_change_due(m)) {
+      // The page's queued events wait behind the change: only a new one or the time ends this.
+      pc_web_sleep(static_cast<int>(std::ceil(static_cast<double>(*due - m.clock.now_ns()) / ns_per_ms)), held_back ? 1 : 0);
+    } else {
+      pc_web_wait(-1, held_back ? 1 : 0, key_room(m) ? 1 : 0);
+    }
     last_yield_ms_ = emscripten_get_now();
+    // Time spent waiting is not owed back as a burst of fast polls, and it passes for the
+    // held change, however far ahead of the page's clock the machine ran.
+    m.clock.advance_to(std::max(wall_ns(), m.clock.now_ns() + static_cast<Nanoseconds>((last_yield_ms_ - waited_from_ms) * ns_per_ms)));
     input = pump_events(m);
   }
-  // Time spent waiting is not owed back as a burst of fast polls.
   m.clock.advance_to(wall_ns());
 }
 
