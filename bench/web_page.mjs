@@ -2,7 +2,9 @@
 // to the first picture of a bitmap it is given beside a minimal page of ours that only shows
 // that picture, and the tab's processor use while pixnab waits for input and while the pointer
 // moves all the time. Run from the repository after scripts/web.sh and tests/web/run.sh (which
-// installs puppeteer-core): node bench/web_page.mjs [RUNS]
+// installs puppeteer-core): node bench/web_page.mjs [RUNS [FOLDER...]]. Each FOLDER is another
+// build of the page (a copy of build-web/site) whose first picture is measured in the same
+// runs, for a change's figures side by side.
 import { readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { join } from 'node:path';
@@ -68,14 +70,26 @@ function givenToPage(base64) {
 }
 const minimal = [];
 const page = [];
+const others = await Promise.all(process.argv.slice(3).map(async (folder) => ({ folder, server: await serve(folder), runs: [] })));
 for (let run = 0; run < runs; run += 1) {
   minimal.push(await firstPicture(`${minimalServer.url}web_minimal.html`, givenToMinimal));
-  page.push(await firstPicture(pageServer.url, givenToPage));
+  // The builds take turns at going first: the later ones in a run measured faster.
+  const pages = [{ server: pageServer, runs: page }, ...others];
+  for (let k = 0; k < pages.length; k += 1) {
+    const { server, runs: into } = pages[(run + k) % pages.length];
+    into.push(await firstPicture(server.url, givenToPage));
+  }
 }
 const [m, p] = [median(minimal.map((s) => s.firstFrameMs)), median(page.map((s) => s.firstFrameMs))];
 console.log(`first picture, median of ${runs}: minimal page ${m.toFixed(1)} ms, the page ${p.toFixed(1)} ms (${(p / m).toFixed(2)}x)`);
-console.log(`the page's steps, medians: programs ready ${median(page.map((s) => s.readyMs)).toFixed(1)} ms, ` +
-  `the first frame handed over ${median(page.map((s) => s.firstPresentMs)).toFixed(1)} ms, drawn ${p.toFixed(1)} ms`);
+const steps = (stats) => `programs ready ${median(stats.map((s) => s.readyMs)).toFixed(1)} ms, ` +
+  `the first frame handed over ${median(stats.map((s) => s.firstPresentMs)).toFixed(1)} ms, ` +
+  `drawn ${median(stats.map((s) => s.firstFrameMs)).toFixed(1)} ms`;
+console.log(`the page's steps, medians: ${steps(page)}`);
+for (const { folder, runs: stats } of others) {
+  const o = median(stats.map((s) => s.firstFrameMs));
+  console.log(`${folder}: first picture ${o.toFixed(1)} ms (${(o / m).toFixed(2)}x); ${steps(stats)}`);
+}
 
 // Processor use: the renderer's main-thread task time over wall time, from the browser's
 // performance metrics, where the programs and the page's script both run.
@@ -114,3 +128,4 @@ console.log(`processor use, medians of 3 series of 3 s: waiting ${median(waiting
 await browser.close();
 pageServer.close();
 minimalServer.close();
+for (const { server } of others) server.close();
