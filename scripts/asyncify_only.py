@@ -66,8 +66,10 @@ def reaching(imports, table, functions, sleeping):
     for name in table.values():
         if name in functions:
             by_signature.setdefault(functions[name][0], set()).add(name)
-    invokes = {name: from_letters(field[len('invoke_'):]) for name, field in imports.items()
-               if field.startswith('invoke_')}
+    # The imports that call back into the module through the table, its first argument naming
+    # the entry: the invoke_* ones, and the one that runs a signal handler, handler(signal).
+    invokes = {name: from_letters(field[len('invoke_'):]) if field.startswith('invoke_') else from_letters('vi')
+               for name, field in imports.items() if field.startswith('invoke_') or field == '__call_sighandler'}
     # What each function can call: an invoke_* import calls the table entry its first argument
     # names, any of the signature when that is not a constant; an indirect call any of its own.
     targets = {}
@@ -99,6 +101,13 @@ def main():
         sys.exit(__doc__)
     with open(sys.argv[1], encoding='utf-8') as source:
         imports, table, functions = parse(source.read())
+    # A text form this does not read would give a short list, and programs that break when
+    # they first sleep: what it must find is checked.
+    missing = set(sys.argv[3:]) - set(imports.values())
+    if missing:
+        sys.exit(f'{sys.argv[1]}: no import named {sorted(missing)[0]}')
+    if not table or not functions:
+        sys.exit(f'{sys.argv[1]}: no functions or no table found')
     names = reaching(imports, table, functions, set(sys.argv[3:]))
     # Names with any other characters are not safe in the list: emcc rewrites some of them,
     # and the pass takes '*' (as in char*) for a wildcard, whose matching has failed outright.

@@ -92,7 +92,8 @@ mkdir -p "$probe"
 echo 'no_function_is_named_so' > "$probe/none.txt"
 link "$probe" -sASYNCIFY_ONLY=@"$probe/none.txt"
 wasm-dis "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" -o "$probe/module.wat"
-python3 scripts/asyncify_only.py "$probe/module.wat" "$out/asyncify-only.txt" pc_web_wait pc_web_sleep emscripten_sleep
+# The sleeping imports: the host's two, and those of emcc's own list the programs import.
+python3 scripts/asyncify_only.py "$probe/module.wat" "$out/asyncify-only.txt" pc_web_wait pc_web_sleep emscripten_sleep fd_sync
 link "$out/final" -sASYNCIFY_ONLY=@"$out/asyncify-only.txt"
 # The list holds for the module it was made from only.
 if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/emcc/emscripten_temp/emcc-2-post_finalize.wasm"; then
