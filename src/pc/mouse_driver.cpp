@@ -92,8 +92,9 @@ void MouseDriver::answer_record(ButtonRecords& records, std::uint16_t button, RE
 }
 
 void MouseDriver::service(const REGS& in, REGS& out) {
-  const WORDREGS request = in.x;  // before `out` is written: they may be one record
-  out = in;
+  WORDREGS request;  // before `out` is written: they may be one record
+  copy_words(in.x, request);
+  copy_words(in.x, out.x);
   if (!present_) return;
   const PointerLook before = look();
   switch (request.ax) {

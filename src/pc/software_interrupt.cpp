@@ -13,8 +13,9 @@ bool is_query(std::uint16_t service) { return service == 3 || service == 5 || se
 
 int int86(int intno, REGS* inregs, REGS* outregs) {
   // Copied first: a caller that reads no reply passes one record as both.
-  const REGS request = *inregs;
-  REGS reply = request;
+  REGS request, reply;
+  pc::copy_words(inregs->x, request.x);
+  pc::copy_words(request.x, reply.x);
   if (intno == mouse_interrupt) {
     pc::Machine& m = pc::machine();
     if (is_query(request.x.ax)) {
@@ -24,6 +25,6 @@ int int86(int intno, REGS* inregs, REGS* outregs) {
     }
     m.mouse_interrupt_vector(request, reply);
   }
-  *outregs = reply;
+  pc::copy_words(reply.x, outregs->x);
   return outregs->x.ax;
 }
