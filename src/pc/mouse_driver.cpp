@@ -92,9 +92,13 @@ void MouseDriver::answer_record(ButtonRecords& records, std::uint16_t button, RE
 }
 
 void MouseDriver::service(const REGS& in, REGS& out) {
-  WORDREGS request;  // before `out` is written: they may be one record
-  copy_words(in.x, request);
-  copy_words(in.x, out.x);
+  // The request's words are read first, a word at a time (see copy_words): `in` and `out` may
+  // be one record.
+  const volatile WORDREGS& words = in.x;
+  const struct {
+    std::uint16_t ax, bx, cx, dx;
+  } request{words.ax, words.bx, words.cx, words.dx};
+  if (&in != &out) copy_words(in.x, out.x);
   if (!present_) return;
   const PointerLook before = look();
   switch (request.ax) {

@@ -12,19 +12,24 @@ bool is_query(std::uint16_t service) { return service == 3 || service == 5 || se
 }  // namespace
 
 int int86(int intno, REGS* inregs, REGS* outregs) {
-  // Copied first: a caller that reads no reply passes one record as both.
-  REGS request, reply;
-  pc::copy_words(inregs->x, request.x);
-  pc::copy_words(request.x, reply.x);
+  // The reply is written in place; a caller that reads no reply passes one record as both,
+  // and then the request is copied first.
+  REGS own_copy;
+  const REGS* request = inregs;
+  if (inregs == outregs) {
+    pc::copy_words(inregs->x, own_copy.x);
+    request = &own_copy;
+  } else {
+    pc::copy_words(inregs->x, outregs->x);
+  }
   if (intno == mouse_interrupt) {
     pc::Machine& m = pc::machine();
-    if (is_query(request.x.ax)) {
+    if (is_query(request->x.ax)) {
       m.poll_input();
     } else {
       m.charge_service_call();
     }
-    m.mouse_interrupt_vector(request, reply);
+    m.mouse_interrupt_vector(*request, *outregs);
   }
-  pc::copy_words(reply.x, outregs->x);
   return outregs->x.ax;
 }
