@@ -14,7 +14,7 @@ inline constexpr Nanoseconds owed_limit_ns = 100'000'000;
 inline constexpr Nanoseconds caught_up_within_ns = 500'000;
 // How long a machine that has caught up waits for input before it runs on: the longer, the
 // fewer wake-ups; a program's own timing (the band's confirmation) is late by as much at most.
-inline constexpr Nanoseconds idle_wait_ns = 15'000'000;
+inline constexpr Nanoseconds idle_wait_ns = 20'000'000;
 
 struct PacingStep {
   Nanoseconds machine_now_ns;  // machine time, moved up where it lagged past the limit
