@@ -15,7 +15,7 @@
 #include "pixprep/fit.hpp"
 #include "pixprep/named_files.hpp"
 #include "pixprep/png_writer.hpp"
-#include "pixprep/screen_aspect.hpp"
+#include "pixprep/four_three_stretch.hpp"
 #include "pixprep/thumbnail.hpp"
 
 namespace pixprep {

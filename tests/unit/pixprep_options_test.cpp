@@ -8,7 +8,7 @@
 #include "pixprep/colour_names.hpp"
 #include "pixprep/conversion.hpp"
 #include "pixprep/display_colours.hpp"
-#include "pixprep/screen_aspect.hpp"
+#include "pixprep/four_three_stretch.hpp"
 #include "support/bmp_builder.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pixprep/screen_aspect.hpp"
+#include "pixprep/four_three_stretch.hpp"
 
 #include <algorithm>
 
