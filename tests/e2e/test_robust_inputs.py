@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import DEFAULT_TIMEOUT, TIMEOUT_SCALE, check, main, wait_until  # noqa: E402
+from harness import DEFAULT_TIMEOUT, TIMEOUT_SCALE, check, for_another_user, main, wait_until  # noqa: E402
 from robust_support import (PIXEL_OFFSET, WindowWatch, bmp_header, check_no_crash,  # noqa: E402
                             clip_bytes, colour_table, directory_snapshot, snapshot_changes, u16, u32,
                             uniform_bitmap)
@@ -112,8 +112,11 @@ def run_refused(server, program, args, cwd, user=None):
     """Runs a binary that must refuse at once; gives (status, stdout, stderr, seconds)."""
     started = time.monotonic()
     extra = {"user": user, "group": user, "extra_groups": []} if user is not None else {}
+    env = server.env
+    if user is not None:
+        program, env = for_another_user(program, env)
     try:
-        result = subprocess.run([program, *args], cwd=cwd, env=server.env, stdin=subprocess.DEVNULL,
+        result = subprocess.run([program, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=DEFAULT_TIMEOUT * TIMEOUT_SCALE, **extra)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{program} {args} still running after {DEFAULT_TIMEOUT * TIMEOUT_SCALE} s") from None
