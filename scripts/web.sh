@@ -39,9 +39,9 @@ flags="-O2 -fexceptions -Isrc -I/usr/include/stb"
 cxxflags="-std=c++20 -Wall -Wextra -Wpedantic -DPIXPREP_VERSION=\"$version\""
 # The programs' code as the native build has it, less the native mains and the other hosts,
 # and less pixprep's row-at-a-time JPEG and PNG readers (there is no libjpeg or libpng here).
-sources=$(ls src/base/*.cpp src/pc/*.cpp src/pc/host/*.cpp src/files/*.cpp src/graphics/*.cpp src/mouse/*.cpp \
-  src/pixnab/*.cpp src/rvxview/*.cpp src/pixprep/*.cpp src/web/*.cpp \
-  | grep -v -e '/main\.cpp$' -e '/sdl_' -e '/headless_host\.cpp$' -e '/pixprep/jpeg_rows\.cpp$' -e '/pixprep/png_rows\.cpp$')
+sources=$(ls src/base/*.cpp src/pc/*.cpp src/host/core/*.cpp src/host/web/*.cpp src/files/*.cpp src/graphics/*.cpp \
+  src/mouse/*.cpp src/pixnab/*.cpp src/rvxview/*.cpp src/pixprep/*.cpp \
+  | grep -v -e '/main\.cpp$' -e '/pixprep/jpeg_rows\.cpp$' -e '/pixprep/png_rows\.cpp$')
 sources="$sources $font_source $stb_source"
 
 # Compiles what is out of date (the source or any header it included changed), in parallel.
@@ -76,7 +76,7 @@ link() {
   folder=$1; shift
   rm -rf "$folder/emcc"; mkdir -p "$folder/emcc"
   EMCC_DEBUG=1 EMCC_TEMP_DIR="$folder/emcc" em++ -O2 -fexceptions $objects -o "$folder/programs.js" \
-    --js-library src/pc/host/web_browser.js -Wl,--strip-all \
+    --js-library src/host/web/web_browser.js -Wl,--strip-all \
     -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
     -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createPrograms \
     -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_malloc","_free"]' \
@@ -101,7 +101,7 @@ if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/
   exit 1
 fi
 cp "$out/final/programs.js" "$out/final/programs.wasm" "$site/"
-cp web/index.html web/page.js "$site/"
+cp src/host/web/page/index.html src/host/web/page/page.js "$site/"
 echo "The page is in $site/"
 
 if [ "$serve" = yes ]; then

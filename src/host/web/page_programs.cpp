@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/library_reset.hpp"
-#include "pc/host/run.hpp"
+#include "host/core/run.hpp"
 #include "pixnab/pixnab.hpp"
 #include "pixprep/command_line.hpp"
 #include "rvxview/rvxview.hpp"

@@ -4,7 +4,7 @@
 // rvxview in the canvas, queues the canvas's mouse and keyboard events for the web host,
 // draws the frames the host hands it, and lists every clip pixnab writes, ready to download.
 
-// The event kinds and control keys the host knows (src/pc/host/web_browser.hpp).
+// The event kinds and control keys the host knows (src/host/web/web_browser.hpp).
 const PageEvent = { pointerMoved: 1, buttonChanged: 2, controlKey: 3, textTyped: 4, stop: 5, focusLost: 6,
   pointerLeft: 7, canvasResized: 8, extendedKey: 9 };
 const controlKeys = { Escape: 1, Enter: 2, Backspace: 3, Tab: 4 };
@@ -37,7 +37,7 @@ let messages = [];
 // Figures the benchmarks read.
 window.pageStats = { readyMs: 0, firstPresentMs: 0, firstFrameMs: 0, framesDrawn: 0 };
 
-// --- The host's side of the page (called through src/pc/host/web_browser.js) ---------------
+// --- The host's side of the page (called through src/host/web/web_browser.js) ---------------
 
 const screen = {
   queue: [],

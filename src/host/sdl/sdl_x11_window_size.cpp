@@ -3,7 +3,7 @@
 // window keeps its size.
 #include <optional>
 
-#include "pc/host/sdl_x11.hpp"
+#include "host/sdl/sdl_x11.hpp"
 #include "pc/pixel_rect.hpp"
 
 namespace pc::sdl {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/host/sdl_host.hpp"
+#include "host/sdl/sdl_host.hpp"
 
 namespace pc::sdl {
 

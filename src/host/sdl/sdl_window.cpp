@@ -7,8 +7,8 @@
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "pc/host/sdl_host.hpp"
-#include "pc/host/sdl_icon.hpp"
+#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/sdl_icon.hpp"
 
 namespace pc::sdl {
 

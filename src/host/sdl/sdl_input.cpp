@@ -9,9 +9,9 @@
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "pc/host/button_feed.hpp"
-#include "pc/host/sdl_host.hpp"
-#include "pc/host/text_input.hpp"
+#include "host/core/button_feed.hpp"
+#include "host/sdl/sdl_host.hpp"
+#include "host/core/text_input.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 

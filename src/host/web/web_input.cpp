@@ -7,9 +7,9 @@
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "pc/host/text_input.hpp"
-#include "pc/host/web_browser.hpp"
-#include "pc/host/web_host.hpp"
+#include "host/core/text_input.hpp"
+#include "host/web/web_browser.hpp"
+#include "host/web/web_host.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 

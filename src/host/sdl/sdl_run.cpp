@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "pc/halt.hpp"
-#include "pc/host/benchmark_switches.hpp"
-#include "pc/host/pacing.hpp"
-#include "pc/host/run.hpp"
-#include "pc/host/sdl_host.hpp"
+#include "host/core/benchmark_switches.hpp"
+#include "host/core/pacing.hpp"
+#include "host/core/run.hpp"
+#include "host/sdl/sdl_host.hpp"
 #include "pc/machine.hpp"
 
 namespace pc::sdl {

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "pc/halt.hpp"
-#include "pc/host/run.hpp"
-#include "pc/host/web_browser.hpp"
-#include "pc/host/web_host.hpp"
+#include "host/core/run.hpp"
+#include "host/web/web_browser.hpp"
+#include "host/web/web_host.hpp"
 #include "pc/machine.hpp"
 
 namespace pc::web {

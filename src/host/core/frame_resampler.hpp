@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pc/frame.hpp"
-#include "pc/host/presentation_geometry.hpp"
+#include "host/core/presentation_geometry.hpp"
 
 namespace pc {
 

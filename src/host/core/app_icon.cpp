@@ -1,4 +1,4 @@
-#include "pc/host/app_icon.hpp"
+#include "host/core/app_icon.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-#include "pc/host/sdl_x11.hpp"
+#include "host/sdl/sdl_x11.hpp"
 
 namespace pc::sdl {
 

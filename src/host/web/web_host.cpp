@@ -2,8 +2,8 @@
 // does it (whole multiples repeated, other axes resized by area), only where it changed,
 // handed to the page, which draws it at the next animation frame.
 
-#include "pc/host/web_browser.hpp"
-#include "pc/host/web_host.hpp"
+#include "host/web/web_browser.hpp"
+#include "host/web/web_host.hpp"
 #include "pc/machine.hpp"
 
 namespace pc::web {

@@ -1,4 +1,4 @@
-#include "pc/host/text_input.hpp"
+#include "host/core/text_input.hpp"
 
 #include "pc/code_page_437.hpp"
 #include "pc/keyboard.hpp"

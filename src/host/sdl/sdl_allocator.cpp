@@ -9,7 +9,7 @@
 #include <malloc.h>
 #endif
 
-#include "pc/host/sdl_host.hpp"
+#include "host/sdl/sdl_host.hpp"
 
 namespace pc::sdl {
 

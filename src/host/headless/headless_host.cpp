@@ -1,10 +1,10 @@
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 
 #include <optional>
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "pc/host/text_input.hpp"
+#include "host/core/text_input.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {

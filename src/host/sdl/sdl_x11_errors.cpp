@@ -10,7 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-#include "pc/host/sdl_x11.hpp"
+#include "host/sdl/sdl_x11.hpp"
 
 namespace pc::sdl {
 

@@ -1,8 +1,8 @@
-#include "pc/host/sdl_icon.hpp"
+#include "host/sdl/sdl_icon.hpp"
 
 #include <memory>
 
-#include "pc/host/app_icon.hpp"
+#include "host/core/app_icon.hpp"
 
 namespace pc::sdl {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pc/clock.hpp"
-#include "pc/host/button_feed.hpp"
-#include "pc/host/host.hpp"
+#include "host/core/button_feed.hpp"
+#include "host/core/host.hpp"
 #include "pc/mouse_driver.hpp"
 
 namespace pc {

@@ -1,10 +1,10 @@
-#include "pc/host/run.hpp"
+#include "host/core/run.hpp"
 
 #include <cstdio>
 
 #include "pc/console.hpp"
 #include "pc/halt.hpp"
-#include "pc/host/host.hpp"
+#include "host/core/host.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {

@@ -9,11 +9,11 @@
 
 #include "pc/clock.hpp"
 #include "pc/frame.hpp"
-#include "pc/host/button_feed.hpp"
-#include "pc/host/frame_resampler.hpp"
-#include "pc/host/host.hpp"
-#include "pc/host/presentation_geometry.hpp"
-#include "pc/host/web_browser.hpp"
+#include "host/core/button_feed.hpp"
+#include "host/core/frame_resampler.hpp"
+#include "host/core/host.hpp"
+#include "host/core/presentation_geometry.hpp"
+#include "host/web/web_browser.hpp"
 
 namespace pc::web {
 
