@@ -6,7 +6,7 @@
 
 // The event kinds and control keys the host knows (src/host/web/web_browser.hpp).
 const PageEvent = { pointerMoved: 1, buttonChanged: 2, controlKey: 3, textTyped: 4, stop: 5, focusLost: 6,
-  pointerLeft: 7, canvasResized: 8, extendedKey: 9 };
+  pointerLeft: 7, canvasResized: 8, extendedKey: 9, keyChord: 10 };
 const controlKeys = { Escape: 1, Enter: 2, Backspace: 3, Tab: 4 };
 // Keys without a character, in the order of the PC's ExtendedKey (src/pc/keyboard.hpp), by
 // where they are on the keyboard (the event's code), whatever the layout; the keypad's give
@@ -25,7 +25,8 @@ const openedFolder = '/opened';
 const previewFolder = '/previews';
 const largestCanvas = { width: 1280, height: 960 };
 
-const isKey = (event) => [PageEvent.controlKey, PageEvent.textTyped, PageEvent.extendedKey].includes(event[0]);
+const isKey = (event) => [PageEvent.controlKey, PageEvent.textTyped, PageEvent.extendedKey, PageEvent.keyChord]
+  .includes(event[0]);
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false });
@@ -238,6 +239,20 @@ function extendedKey(event) {
   return [key, block * 4 + shift];
 }
 
+// A letter, digit or bracket key with Ctrl or Alt (not both, nor AltGr: those type a
+// character), as the PC's keyboard takes it: the key's own character (letters by the layout,
+// digits and brackets by their place) and the shift. None for any other key.
+const chordPlaces = { BracketLeft: '[', Backslash: '\\', BracketRight: ']' };
+function keyChord(event) {
+  if (event.altKey === event.ctrlKey || event.getModifierState('AltGraph')) return null;
+  const letter = event.key.length === 1 ? event.key.toLowerCase() : '';
+  let key = null;
+  if (letter >= 'a' && letter <= 'z') key = letter;
+  else if (/^Digit[0-9]$/.test(event.code)) key = event.code.slice(5);
+  else key = chordPlaces[event.code] ?? null;
+  return key ? [key.charCodeAt(0), event.altKey ? KeyShift.alt : KeyShift.ctrl] : null;
+}
+
 // A printable character goes as typed text, and a control key or a key without a character
 // as a key press, never both; Shift, Ctrl and Alt alone send nothing.
 canvas.addEventListener('keydown', (event) => {
@@ -245,6 +260,12 @@ canvas.addEventListener('keydown', (event) => {
   const extended = extendedKey(event);
   if (extended) {
     screen.push([PageEvent.extendedKey, ...extended]);
+    event.preventDefault();
+    return;
+  }
+  const chord = keyChord(event);
+  if (chord) {
+    screen.push([PageEvent.keyChord, ...chord]);
     event.preventDefault();
     return;
   }
