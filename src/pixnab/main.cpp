@@ -3,5 +3,5 @@
 #include "pixnab/pixnab.hpp"
 
 int main(int argc, char** argv) {
-  return pc::run_program_in_window({"pixnab", "a bitmap", "*.bmp *.BMP"}, argc, argv, pixnab_main);
+  return pc::run_program_in_window({"pixnab", "a bitmap", "Bitmaps", "*.bmp *.BMP"}, argc, argv, pixnab_main);
 }

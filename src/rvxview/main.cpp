@@ -3,5 +3,5 @@
 #include "rvxview/rvxview.hpp"
 
 int main(int argc, char** argv) {
-  return pc::run_program_in_window({"rvxview", "a clip file", "*.rvx *.RVX"}, argc, argv, rvxview_main);
+  return pc::run_program_in_window({"rvxview", "a clip", "Clip files", "*.rvx *.RVX"}, argc, argv, rvxview_main);
 }

@@ -15,7 +15,8 @@ int run_in_window(const std::string& title, const std::function<int()>& program)
 struct OpenedFiles {
   const char* program;   // "pixnab": the window's title, and the chooser's
   const char* what;      // "a bitmap": the chooser asks to open this
-  const char* patterns;  // "*.bmp *.BMP": the files the chooser offers
+  const char* kind;      // "Bitmaps": the chooser's name for the files it offers
+  const char* patterns;  // "*.bmp *.BMP": those files
 };
 
 // On the real window host, with the program's command line as main has it. A first argument

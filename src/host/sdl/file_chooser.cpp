@@ -45,8 +45,12 @@ std::optional<std::string> choose_file(const std::string& title, const std::stri
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(not_started_status);
     ::dup2(answer[1], STDOUT_FILENO);
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+    // Its own warnings (no session bus, no settings store) are nothing the user can act on.
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing >= 0) {
+      ::dup2(nothing, STDIN_FILENO);
+      ::dup2(nothing, STDERR_FILENO);
+    }
     ::execvp(chooser, argv.data());
     ::_exit(not_started_status);
   }

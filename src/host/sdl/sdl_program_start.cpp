@@ -25,7 +25,7 @@ int run_program_in_window(const OpenedFiles& opened, int argc, char** argv,
   std::string no_chooser;
   if (from_desktop && arguments.size() < 2) {
     const std::string title = std::string(opened.program) + ": open " + opened.what;
-    const std::string filter = std::string(opened.what) + " | " + opened.patterns;
+    const std::string filter = std::string(opened.kind) + " | " + opened.patterns;
     if (std::optional<std::string> file = sdl::choose_file(title, filter, no_chooser)) {
       chosen = std::move(*file);
       arguments.push_back(chosen.data());
