@@ -26,11 +26,36 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def install(session, directory):
+    """Installs as the README says, stripped, and gives the prefix."""
     prefix = os.path.join(directory, "prefix")
-    result = subprocess.run(["cmake", "--install", session.build_dir, "--prefix", prefix],
+    result = subprocess.run(["cmake", "--install", session.build_dir, "--strip", "--prefix", prefix],
                             capture_output=True, text=True)
     check(result.returncode == 0, result.stdout + result.stderr)
     return prefix
+
+
+def files_under(folder):
+    return sorted(os.path.relpath(os.path.join(d, name), folder) for d, _, names in os.walk(folder) for name in names)
+
+
+def test_install_is_stripped_and_uninstall_removes_what_it_wrote(session):
+    with tempfile.TemporaryDirectory() as directory:
+        prefix = install(session, directory)
+        for program in ("pixnab", "rvxview", "pixprep"):
+            sections = subprocess.run(["readelf", "-S", "-W", f"{prefix}/bin/{program}"], capture_output=True,
+                                      text=True, check=True).stdout
+            check(".symtab" not in sections and ".debug_info" not in sections, f"{program} was installed unstripped")
+        installed = files_under(prefix)
+        check(len(installed) >= 30 and any(p.startswith("share/metainfo/") for p in installed), installed)
+        # Something of the user's own beside it stays.
+        os.makedirs(f"{prefix}/share/applications", exist_ok=True)
+        open(f"{prefix}/share/applications/mine.desktop", "w").close()
+        manifest = os.path.join(session.build_dir, "install_manifest.txt")
+        result = subprocess.run(["cmake", f"-DMANIFEST={manifest}", "-P", os.path.join(SOURCE, "cmake", "Uninstall.cmake")],
+                                capture_output=True, text=True)
+        check(result.returncode == 0, result.stdout + result.stderr)
+        check(files_under(prefix) == ["share/applications/mine.desktop"], f"left: {files_under(prefix)}")
+        check(not os.path.exists(f"{prefix}/share/doc/pixnab"), "the documentation folder stayed")
 
 
 def png_header(path):
