@@ -105,11 +105,12 @@ def check_ended_cleanly(app, number, work, before, kept, what):
     return status
 
 
-def pixnab_to_held_save(session, work):
+def pixnab_to_held_save(session, work, hold_tenths=200):
     bitmap = write_file(work, "picture.bmp", uniform_bitmap())
     existing = write_file(work, "clip.rvx", EXISTING_CLIP)
     before = sorted(os.listdir(work))
-    app = session.launch("pixnab", bitmap, cwd=work, env=held_save_environment(session))
+    env = dict(held_save_environment(session), HOLD_FSYNC_TENTHS=str(hold_tenths))
+    app = session.launch("pixnab", bitmap, cwd=work, env=env)
     app.window(title=f"pixnab - {bitmap}")
     app.wait_for_screen(looks_like_graphics, what="the bitmap drawn")
     select_to_prompt(app)
@@ -178,6 +179,19 @@ def test_every_ending_signal_in_the_middle_of_a_pixprep_save(session):
 
 
 def test_a_stopped_save_goes_on_when_continued(session):
+    with tempfile.TemporaryDirectory() as work:
+        app, before, _ = pixnab_to_held_save(session, work, hold_tenths=10)
+        wait_until(lambda: "holding fsync" in app.stderr, what="the converter's save to be under way")
+        app.process.send_signal(signal.SIGTSTP)
+        time.sleep(0.2)
+        app.process.send_signal(signal.SIGCONT)
+        wait_until(lambda: open(os.path.join(work, "clip.rvx"), "rb").read() != EXISTING_CLIP, timeout=30,
+                   what="the clip written after SIGCONT")
+        back_to_graphics(app)
+        app.key("Escape")
+        status = app.wait_exit()
+        check(status == 0, f"pixnab: status {status} after a stop, SIGCONT and Esc\n{app.stderr}")
+        check(sorted(os.listdir(work)) == before, f"pixnab left {sorted(os.listdir(work))}")
     with tempfile.TemporaryDirectory() as work:
         for output, arguments, older in pixprep_outputs(work):
             target = output_target(output, arguments)
