@@ -243,8 +243,8 @@ def window_cardinals(display_name, window_id, property_name):
 
 
 def top_level_windows_named(display_name, title):
-    """The root window's children whose _NET_WM_NAME is `title`: also windows that xdotool's
-    search cannot name (SDL's message windows set neither WM_CLASS nor a WM_NAME it reads)."""
+    """The root window's children whose _NET_WM_NAME is `title`, mapped or not (xdotool's
+    search finds visible windows only, and by a pattern)."""
     x = _Xlib(display_name)
     try:
         lib = x.lib
