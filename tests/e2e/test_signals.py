@@ -178,6 +178,26 @@ def test_every_ending_signal_in_the_middle_of_a_pixprep_save(session):
     table.print()
 
 
+def test_without_unnamed_files_a_named_temporary_is_written_and_removed(session):
+    """Where the file system has no unnamed files, the new file has a name of its own beside
+    the target while it is written, and a signal removes it."""
+    for number in (signal.SIGTERM, signal.SIGQUIT, signal.SIGUSR1):
+        with tempfile.TemporaryDirectory() as top:
+            for output, arguments, older in pixprep_outputs(top):
+                what = f"pixprep {output} {signal_name(number)} without O_TMPFILE"
+                target = output_target(output, arguments)
+                work = os.path.dirname(target)
+                if older is not None:
+                    write_file(work, os.path.basename(target), older)
+                before = sorted(os.listdir(work))
+                env = dict(held_save_environment(session), HOLD_NO_TMPFILE="1")
+                app = session.launch("pixprep", *arguments, cwd=work, env=env)
+                wait_until(lambda: "holding fsync" in app.stderr, what=f"{what}: the save to be under way")
+                check(len(stray_temporaries(work)) == 1, f"{what}: no named temporary: {os.listdir(work)}")
+                app.process.send_signal(number)
+                check_ended_cleanly(app, number, work, before, [(target, older)] if older else [], what)
+
+
 def test_a_stopped_save_goes_on_when_continued(session):
     with tempfile.TemporaryDirectory() as work:
         app, before, _ = pixnab_to_held_save(session, work, hold_tenths=10)
