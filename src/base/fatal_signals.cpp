@@ -155,8 +155,6 @@ void run_on_stop_and_resume(SignalCleanup suspend, SignalCleanup resume) {
   std::call_once(handlers_installed, install_handlers);
 }
 
-std::span<const int> fatal_signal_numbers() { return fatal_list(); }
-
 FatalSignalsHeld::FatalSignalsHeld() {
   const sigset_t set = handled_set();
   pthread_sigmask(SIG_BLOCK, &set, &previous_);

@@ -16,8 +16,6 @@
 // tcsetattr, ...) on state kept in fixed storage, never allocate or take a lock.
 #include <signal.h>
 
-#include <span>
-
 namespace base {
 
 using SignalCleanup = void (*)();
@@ -30,10 +28,6 @@ void run_on_fatal_signal(SignalCleanup cleanup);
 // Adds a step to run before the process stops (SIGTSTP, SIGTTIN, SIGTTOU) and one to run
 // when it continues (SIGCONT), with the same rules as the cleanups.
 void run_on_stop_and_resume(SignalCleanup suspend, SignalCleanup resume);
-
-// The signals whose default action ends the process and that the handler takes, SIGXFSZ
-// aside (ignored, see above); for the tests.
-std::span<const int> fatal_signal_numbers();
 
 // Holds every handled signal back while in scope (delivered when it ends), so that a state
 // and its record for the cleanup change together, as one step.
