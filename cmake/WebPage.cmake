@@ -77,4 +77,21 @@ foreach(file ${PAGE_FILES})
     VERBATIM)
   list(APPEND SITE_FILES "${SITE_DIR}/${name}")
 endforeach()
-add_custom_target(site ALL DEPENDS ${SITE_FILES})
+# The page's tables of the headers' enumerations, so that nothing is kept in step by hand.
+set(PAGE_TABLES_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/page_tables.py")
+set(PAGE_TABLES_HEADERS "${CMAKE_SOURCE_DIR}/src/host/web/web_browser.hpp" "${CMAKE_SOURCE_DIR}/src/pc/keyboard.hpp")
+add_custom_command(
+  OUTPUT "${SITE_DIR}/page_tables.js"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${SITE_DIR}"
+  COMMAND ${PYTHON3} "${PAGE_TABLES_SCRIPT}" "${SITE_DIR}/page_tables.js"
+          "${CMAKE_SOURCE_DIR}/src/host/web/web_browser.hpp=PageEvent,ControlKey,PageButton,EventWord,PageStateWord"
+          "${CMAKE_SOURCE_DIR}/src/pc/keyboard.hpp=ExtendedKey,KeyBlock,KeyShift"
+  DEPENDS "${PAGE_TABLES_SCRIPT}" ${PAGE_TABLES_HEADERS}
+  COMMENT "Making the page's tables from the C++ headers"
+  VERBATIM)
+list(APPEND SITE_FILES "${SITE_DIR}/page_tables.js")
+list(JOIN SITE_FILES "|" SITE_FILES_ARGUMENT)
+add_custom_target(site ALL
+  COMMAND ${CMAKE_COMMAND} "-DSITE_DIR=${SITE_DIR}" "-DSITE_FILES=${SITE_FILES_ARGUMENT}" -P "${CMAKE_SOURCE_DIR}/cmake/PruneSite.cmake"
+  DEPENDS ${SITE_FILES}
+  VERBATIM)

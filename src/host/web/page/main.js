@@ -2,11 +2,12 @@
 // and opens the files it is given with them.
 import { programsCompiled } from './compile.js';
 import { Drawing } from './drawing.js';
-import { EventQueue, PageEvent } from './events.js';
+import { EventQueue } from './events.js';
 import { Files, folders, say } from './files.js';
 import { listenToCanvas } from './input.js';
+import { Milestone, reach } from './milestones.js';
+import { PageEvent } from './page_tables.js';
 import { hostSide } from './protocol.js';
-import { pageStats } from './stats.js';
 
 const $ = (id) => document.getElementById(id);
 const elements = {
@@ -21,7 +22,7 @@ const drawing = new Drawing({
   canvas,
   room: elements.stage.parentElement,
   onDrawn: () => queue.wake(true),
-  onResized: () => queue.push([PageEvent.canvasResized, 0, 0]),
+  onResized: () => page.canvasResized(),
 });
 const page = hostSide({ queue, drawing, elements });
 const messages = [];
@@ -66,6 +67,6 @@ window.createPrograms({
   for (const folder of folders) programs.FS.mkdir(folder);
   files = new Files({ programs, queue, page, messages, elements });
   elements.chooser.disabled = false;
-  pageStats.readyMs = performance.now();
+  reach(Milestone.ready);
   document.body.dataset.ready = 'yes';
 });
