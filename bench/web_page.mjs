@@ -32,7 +32,8 @@ const browser = await launch();
 
 // Navigation to the first picture drawn, in ms of the page's own clock (0 at navigation), and
 // the page's own steps on the way where it records them.
-const drawn = () => performance.getEntriesByName('first frame drawn').length > 0;
+// A build of the page from before its marks (as a FOLDER to compare) kept them in pageStats.
+const drawn = () => performance.getEntriesByName('first frame drawn').length > 0 || window.pageStats?.firstFrameMs > 0;
 async function firstPicture(url, given) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
@@ -42,6 +43,7 @@ async function firstPicture(url, given) {
   await page.waitForFunction(drawn, { timeout: 20000 });
   // The page's milestones (src/host/web/page/milestones.js); the minimal page marks the last.
   const stats = await page.evaluate(() => {
+    if (window.pageStats) return { ...window.pageStats };
     const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? 0;
     return { readyMs: at('programs ready'), firstPresentMs: at('first frame handed over'),
       firstFrameMs: at('first frame drawn') };
@@ -165,24 +167,28 @@ async function share(shown, seconds, during = () => sleep(seconds * 1000)) {
   const [t1, w1] = [processorSeconds(root), performance.now()];
   return ((t1 - t0) / ((w1 - w0) / 1000)) * 100;
 }
-const shownPage = await showing(pageServer.url, givenToPage);
-const shownMinimal = await showing(`${minimalServer.url}web_minimal.html`, givenToMinimal);
+// The other builds given are measured in the same series, each in a browser of its own.
+const shownAll = [
+  { name: 'the page', ...(await showing(pageServer.url, givenToPage)) },
+  { name: 'minimal page', ...(await showing(`${minimalServer.url}web_minimal.html`, givenToMinimal)) },
+];
+for (const { folder, server } of others) shownAll.push({ name: folder, ...(await showing(server.url, givenToPage)) });
 const series = 3;
 for (let s = 0; s < series; s += 1) {
-  for (const shown of s % 2 ? [shownMinimal, shownPage] : [shownPage, shownMinimal]) {
+  // Each takes its turn at going first.
+  for (let k = 0; k < shownAll.length; k += 1) {
+    const shown = shownAll[(s + k) % shownAll.length];
     shown.waiting.push(await share(shown, 3));
     shown.moving.push(await share(shown, 3, () => moveFor(shown, 3000)));
   }
 }
 const figures = (values, digits) => `${median(values).toFixed(digits)} % (${values.map((v) => v.toFixed(digits)).join(', ')})`;
-for (const [name, shown] of [['the page', shownPage], ['minimal page', shownMinimal]]) {
-  console.log(`processor use of all the browser's processes, ${name}, medians of ${series} series of 3 s: ` +
+for (const shown of shownAll) {
+  console.log(`processor use of all the browser's processes, ${shown.name}, medians of ${series} series of 3 s: ` +
     `waiting ${figures(shown.waiting, 2)} of a core; pointer moving (${Math.round(shown.moves / (series * 3))} moves/s) ` +
-    `${figures(shown.moving, 1)}`);
+    `${figures(shown.moving, 1)}; moving against the minimal page ${(median(shown.moving) / median(shownAll[1].moving)).toFixed(2)}x`);
 }
-console.log(`pointer moving, the page against the minimal page: ${(median(shownPage.moving) / median(shownMinimal.moving)).toFixed(2)}x`);
-await shownPage.browser.close();
-await shownMinimal.browser.close();
+for (const shown of shownAll) await shown.browser.close();
 
 // Calls from the programs into JavaScript per pointer move: every import of the module
 // counted (a page of its own, as the counting costs time).
