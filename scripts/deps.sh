@@ -2,8 +2,9 @@
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
 # stops. Usage: scripts/deps.sh run|test|web|quality
 set -eu
-# The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
-web="emscripten node-acorn"
+# The web page's build (CMake through emcmake; its scripts in Python; wasm-dis and wasm-opt for
+# the Asyncify list), and its tests in headless Chromium (puppeteer-core and ESLint from npm).
+web="emscripten node-acorn binaryen cmake python3"
 web_test="$web chromium"
 case "${1:-}" in
   run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev" ;;
