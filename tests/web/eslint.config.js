@@ -10,8 +10,15 @@ export default [
   },
   {
     files: ['src/host/web/page/**/*.js'],
+    ignores: ['src/host/web/page/compile.js'],
     ...js.configs.recommended,
     languageOptions: { ecmaVersion: 2023, sourceType: 'module', globals: globals.browser },
+  },
+  {
+    // The one plain script of the page: it runs before the page has been read.
+    files: ['src/host/web/page/compile.js'],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2023, sourceType: 'script', globals: globals.browser },
   },
   {
     // An emscripten library: its code is pasted into the programs' own script, beside the

@@ -1,6 +1,5 @@
 // The page around the programs: it loads them, gives them the canvas through the host's side,
 // and opens the files it is given with them.
-import { programsCompiled } from './compile.js';
 import { Drawing } from './drawing.js';
 import { EventQueue } from './events.js';
 import { Files, folders, say } from './files.js';
@@ -59,7 +58,7 @@ window.createPrograms({
   printErr: (line) => messages.push(line),
   // The code compile.js began compiling.
   instantiateWasm(imports, receive) {
-    programsCompiled.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance))
+    window.programsCompiled.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance))
       .catch((error) => say(elements.status, `The programs could not be loaded: ${error}`, 'error'));
     return {};
   },
