@@ -66,8 +66,36 @@ add_custom_command(
   DEPENDS programs "${ASYNCIFY_SCRIPT}"
   COMMENT "Checking the programs' Asyncify instrumentation and putting them in the site"
   VERBATIM)
-file(GLOB PAGE_FILES CONFIGURE_DEPENDS src/host/web/page/*)
-set(SITE_FILES "${SITE_DIR}/programs.wasm" "${SITE_DIR}/programs.js")
+# The page's tables of the headers' enumerations, so that nothing is kept in step by hand.
+set(PAGE_TABLES_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/page_tables.py")
+set(PAGE_TABLES_HEADERS "${CMAKE_SOURCE_DIR}/src/host/web/web_browser.hpp" "${CMAKE_SOURCE_DIR}/src/pc/keyboard.hpp")
+set(PAGE_GENERATED_DIR "${CMAKE_BINARY_DIR}/page")
+add_custom_command(
+  OUTPUT "${PAGE_GENERATED_DIR}/page_tables.js"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${PAGE_GENERATED_DIR}"
+  COMMAND ${PYTHON3} "${PAGE_TABLES_SCRIPT}" "${PAGE_GENERATED_DIR}/page_tables.js"
+          "${CMAKE_SOURCE_DIR}/src/host/web/web_browser.hpp=PageEvent,ControlKey,PageButton,EventWord,PageStateWord"
+          "${CMAKE_SOURCE_DIR}/src/pc/keyboard.hpp=ExtendedKey,KeyBlock,KeyShift"
+  DEPENDS "${PAGE_TABLES_SCRIPT}" ${PAGE_TABLES_HEADERS}
+  COMMENT "Making the page's tables from the C++ headers"
+  VERBATIM)
+
+# The page's modules go out joined as one, main.js: one script to fetch, not one per import.
+# compile.js is a plain script of its own, run at the top of the page's head.
+set(PAGE_DIR "${CMAKE_SOURCE_DIR}/src/host/web/page")
+set(BUNDLE_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/bundle_page.py")
+file(GLOB PAGE_MODULES CONFIGURE_DEPENDS "${PAGE_DIR}/*.js")
+list(REMOVE_ITEM PAGE_MODULES "${PAGE_DIR}/compile.js")
+add_custom_command(
+  OUTPUT "${SITE_DIR}/main.js"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${SITE_DIR}"
+  COMMAND ${PYTHON3} "${BUNDLE_SCRIPT}" "${PAGE_DIR}/main.js" "${SITE_DIR}/main.js" "${PAGE_GENERATED_DIR}"
+  DEPENDS "${BUNDLE_SCRIPT}" ${PAGE_MODULES} "${PAGE_GENERATED_DIR}/page_tables.js"
+  COMMENT "Joining the page's modules"
+  VERBATIM)
+file(GLOB PAGE_FILES CONFIGURE_DEPENDS "${PAGE_DIR}/*")
+list(REMOVE_ITEM PAGE_FILES ${PAGE_MODULES})
+set(SITE_FILES "${SITE_DIR}/programs.wasm" "${SITE_DIR}/programs.js" "${SITE_DIR}/main.js")
 foreach(file ${PAGE_FILES})
   get_filename_component(name "${file}" NAME)
   add_custom_command(
@@ -77,19 +105,6 @@ foreach(file ${PAGE_FILES})
     VERBATIM)
   list(APPEND SITE_FILES "${SITE_DIR}/${name}")
 endforeach()
-# The page's tables of the headers' enumerations, so that nothing is kept in step by hand.
-set(PAGE_TABLES_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/page_tables.py")
-set(PAGE_TABLES_HEADERS "${CMAKE_SOURCE_DIR}/src/host/web/web_browser.hpp" "${CMAKE_SOURCE_DIR}/src/pc/keyboard.hpp")
-add_custom_command(
-  OUTPUT "${SITE_DIR}/page_tables.js"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${SITE_DIR}"
-  COMMAND ${PYTHON3} "${PAGE_TABLES_SCRIPT}" "${SITE_DIR}/page_tables.js"
-          "${CMAKE_SOURCE_DIR}/src/host/web/web_browser.hpp=PageEvent,ControlKey,PageButton,EventWord,PageStateWord"
-          "${CMAKE_SOURCE_DIR}/src/pc/keyboard.hpp=ExtendedKey,KeyBlock,KeyShift"
-  DEPENDS "${PAGE_TABLES_SCRIPT}" ${PAGE_TABLES_HEADERS}
-  COMMENT "Making the page's tables from the C++ headers"
-  VERBATIM)
-list(APPEND SITE_FILES "${SITE_DIR}/page_tables.js")
 list(JOIN SITE_FILES "|" SITE_FILES_ARGUMENT)
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} "-DSITE_DIR=${SITE_DIR}" "-DSITE_FILES=${SITE_FILES_ARGUMENT}" -P "${CMAKE_SOURCE_DIR}/cmake/PruneSite.cmake"
