@@ -6,17 +6,18 @@ early as a single script allows.
 Usage: bundle_page.py ENTRY.js OUT.js FOLDER...
 Each module is looked for by its name in the FOLDERs in turn (the page's sources, the build's
 generated modules). The modules come in import order, each once, the one imported before
-the one importing it; their imports are dropped and their exports become plain
-declarations. What this does not read (a default export, `import * as`, a renamed import, an
-export list) and two modules declaring the same top-level name are errors, so that the
-joined module means what the modules did.
+the one importing it, each in a function of its own, so that its other names stay its own;
+what it exports is what that function returns, under the same names, for the modules after
+it. What this does not read (a default export, `import * as`, a renamed import, an export
+list, an exported `let`, whose changes the importers would not see) and two modules exporting
+the same name are errors, so that the joined module means what the modules did.
 """
 import os
 import re
 import sys
 
 IMPORT = re.compile(r"^import\s*\{([^}]*)\}\s*from\s*'\./([\w.-]+\.js)';[ \t]*\n", re.M)
-DECLARATION = re.compile(r'^(?:export\s+)?(?:async\s+)?(?:const|let|var|function\*?|class)\s+([A-Za-z_$][\w$]*)', re.M)
+EXPORT = re.compile(r'^export\s+(?:async\s+)?(const|let|var|function\*?|class)\s+([A-Za-z_$][\w$]*)', re.M)
 
 
 class BundleError(Exception):
@@ -34,7 +35,7 @@ def find(name, folders):
 def bundle(entry, folders):
     done = []  # (name, text) in the order they go out
     seen = set()
-    declared = {}
+    exported = {}
 
     def add(name, importer):
         if name in seen:
@@ -51,11 +52,20 @@ def bundle(entry, folders):
             raise BundleError(f'{name}: an import this does not read')
         if re.search(r'^export\s+(default\b|\{|\*)', body, re.M):
             raise BundleError(f'{name}: an export this does not read')
-        for m in DECLARATION.finditer(body):
-            if m.group(1) in declared:
-                raise BundleError(f'{name} and {declared[m.group(1)]} both declare {m.group(1)}')
-            declared[m.group(1)] = name
-        done.append((name, re.sub(r'^export\s+', '', body, flags=re.M)))
+        names = []
+        for m in EXPORT.finditer(body):
+            if m.group(1) in ('let', 'var'):
+                raise BundleError(f'{name}: an exported {m.group(1)} ({m.group(2)})')
+            if m.group(2) in exported:
+                raise BundleError(f'{name} and {exported[m.group(2)]} both export {m.group(2)}')
+            exported[m.group(2)] = name
+            names.append(m.group(2))
+        body = re.sub(r'^export\s+', '', body, flags=re.M).rstrip('\n')
+        if names:
+            text = f'const {{ {", ".join(names)} }} = (() => {{\n{body}\n\nreturn {{ {", ".join(names)} }};\n}})();\n'
+        else:
+            text = f'(() => {{\n{body}\n}})();\n'
+        done.append((name, text))
 
     add(entry, None)
     parts = ['// Made from the page\'s modules by scripts/bundle_page.py when the page is built: do not edit.\n']

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""scripts/bundle_page.py: the page's modules joined in import order with their imports and
-exports gone, and what would change their meaning refused."""
+"""scripts/bundle_page.py: the page's modules joined in import order, each in a scope of its
+own that hands on its exports, run here by Node.js, and what would change their meaning
+refused."""
 import os
 import subprocess
 import sys
@@ -31,22 +32,26 @@ class BundlePage(unittest.TestCase):
 
     def test_modules_come_once_each_before_those_that_import_them(self):
         done, text = self.bundle({
-            'main.js': "import { b } from './b.js';\nimport { a } from './a.js';\nb(a);\n",
-            'a.js': "import { Table } from './tables.js';\nexport const a = Table.one;\n",
-            'b.js': "import { a } from './a.js';\nexport function b(x) {\n  return x + a;\n}\n",
+            'main.js': "import { b } from './b.js';\nimport { a } from './a.js';\nconst seen = 'main';\n"
+                       "console.log(b(a), seen);\n",
+            'a.js': "import { Table } from './tables.js';\nconst seen = 'a';\nexport const a = Table.one;\n",
+            'b.js': "import { a } from './a.js';\nconst seen = 'b';\nexport function b(x) {\n  return `${x + a} ${seen}`;\n}\n",
         }, generated={'tables.js': 'export const Table = Object.freeze({ one: 1 });\n'})
         self.assertEqual(done.returncode, 0, done.stderr)
         order = [line[len('// ---- '):] for line in text.splitlines() if line.startswith('// ---- ')]
         self.assertEqual(order, ['tables.js', 'a.js', 'b.js', 'main.js'])
         self.assertNotIn('import', text.split('\n', 1)[1])
         self.assertNotIn('export', text.split('\n', 1)[1])
-        self.assertIn('const a = Table.one;', text)
-        self.assertIn('function b(x) {', text)
+        # Each module's own names stay its own: the joined module runs as the modules did.
+        ran = subprocess.run(['node', '--input-type=module', '-e', text], capture_output=True, text=True)
+        self.assertEqual(ran.returncode, 0, ran.stderr)
+        self.assertEqual(ran.stdout.strip(), '2 b main')
 
     def test_what_would_change_the_meaning_is_an_error(self):
         for modules, reason in [
-            ({'main.js': "import { a } from './a.js';\nconst b = a;\n", 'a.js': 'export const a = 1;\nconst b = 2;\n'},
-             'main.js and a.js both declare b'),
+            ({'main.js': "import { a } from './a.js';\nimport { c } from './c.js';\n", 'a.js': 'export const a = 1;\n',
+              'c.js': 'export const c = 1;\nexport function a() {}\n'}, 'c.js and a.js both export a'),
+            ({'main.js': "import { a } from './a.js';\n", 'a.js': 'export let a = 1;\n'}, 'an exported let (a)'),
             ({'main.js': "import { a as c } from './a.js';\n", 'a.js': 'export const a = 1;\n'}, 'a renamed import'),
             ({'main.js': "import a from './a.js';\n", 'a.js': 'export default 1;\n'}, 'an import this does not read'),
             ({'main.js': "import { a } from './a.js';\n", 'a.js': 'const a = 1;\nexport { a };\n'},
