@@ -16,7 +16,21 @@ import { launch, root, serve, site, temporaryFolder, viewport } from '../tests/w
 const runs = Number(process.argv[2] ?? 15);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const sizes = readdirSync(site).sort().map((name) => {
+const bitmap = readFileSync(makeFixtures(temporaryFolder()).bitmap);
+const pageServer = await serve();
+const minimalServer = await serve(join(root, 'bench'));
+const browser = await launch();
+
+// The transfer size: every file the page loads until its programs are ready, as stored.
+const loaded = new Set();
+{
+  const tab = await browser.newPage();
+  tab.on('request', (request) => loaded.add(new URL(request.url()).pathname.slice(1) || 'index.html'));
+  await tab.goto(pageServer.url);
+  await tab.waitForSelector('body[data-ready="yes"]', { timeout: 20000 });
+  await tab.close();
+}
+const sizes = [...loaded].sort().map((name) => {
   const bytes = readFileSync(join(site, name));
   return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
 });
@@ -24,11 +38,6 @@ for (const { name, bytes, gzipped } of sizes) console.log(`${name}: ${bytes} byt
 const total = sizes.reduce((sum, s) => sum + s.gzipped, 0);
 const scriptAndWasm = sizes.filter((s) => s.name.startsWith('programs')).reduce((sum, s) => sum + s.gzipped, 0);
 console.log(`programs.js + programs.wasm: ${(scriptAndWasm / 1024).toFixed(1)} KiB with gzip -9; the whole page ${(total / 1024).toFixed(1)} KiB`);
-
-const bitmap = readFileSync(makeFixtures(temporaryFolder()).bitmap);
-const pageServer = await serve();
-const minimalServer = await serve(join(root, 'bench'));
-const browser = await launch();
 
 // Navigation to the first picture drawn, in ms of the page's own clock (0 at navigation), and
 // the page's own steps on the way where it records them.

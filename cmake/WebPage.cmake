@@ -80,23 +80,23 @@ add_custom_command(
   COMMENT "Making the page's tables from the C++ headers"
   VERBATIM)
 
-# The page's modules go out joined as one, main.js: one script to fetch, not one per import.
-# compile.js is a plain script of its own, run at the top of the page's head.
+# The page's modules, from main.js on, go out joined as one, page.js, which index.html loads:
+# one script to fetch, not one per import. Every page file goes into the site as well, and
+# the tables beside them, for any other entry point (compile.js is a plain script of its own,
+# run at the top of the page's head).
 set(PAGE_DIR "${CMAKE_SOURCE_DIR}/src/host/web/page")
 set(BUNDLE_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/bundle_page.py")
-file(GLOB PAGE_MODULES CONFIGURE_DEPENDS "${PAGE_DIR}/*.js")
-list(REMOVE_ITEM PAGE_MODULES "${PAGE_DIR}/compile.js")
+file(GLOB PAGE_FILES CONFIGURE_DEPENDS "${PAGE_DIR}/*")
+list(FILTER PAGE_FILES EXCLUDE REGEX "/page\\.js$")
 add_custom_command(
-  OUTPUT "${SITE_DIR}/main.js"
+  OUTPUT "${SITE_DIR}/page.js"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${SITE_DIR}"
-  COMMAND ${PYTHON3} "${BUNDLE_SCRIPT}" "${PAGE_DIR}/main.js" "${SITE_DIR}/main.js" "${PAGE_GENERATED_DIR}"
-  DEPENDS "${BUNDLE_SCRIPT}" ${PAGE_MODULES} "${PAGE_GENERATED_DIR}/page_tables.js"
+  COMMAND ${PYTHON3} "${BUNDLE_SCRIPT}" "${PAGE_DIR}/main.js" "${SITE_DIR}/page.js" "${PAGE_GENERATED_DIR}"
+  DEPENDS "${BUNDLE_SCRIPT}" ${PAGE_FILES} "${PAGE_GENERATED_DIR}/page_tables.js"
   COMMENT "Joining the page's modules"
   VERBATIM)
-file(GLOB PAGE_FILES CONFIGURE_DEPENDS "${PAGE_DIR}/*")
-list(REMOVE_ITEM PAGE_FILES ${PAGE_MODULES})
-set(SITE_FILES "${SITE_DIR}/programs.wasm" "${SITE_DIR}/programs.js" "${SITE_DIR}/main.js")
-foreach(file ${PAGE_FILES})
+set(SITE_FILES "${SITE_DIR}/programs.wasm" "${SITE_DIR}/programs.js" "${SITE_DIR}/page.js")
+foreach(file ${PAGE_FILES} "${PAGE_GENERATED_DIR}/page_tables.js")
   get_filename_component(name "${file}" NAME)
   add_custom_command(
     OUTPUT "${SITE_DIR}/${name}"
