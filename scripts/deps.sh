@@ -2,8 +2,9 @@
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
 # stops. Usage: scripts/deps.sh run|test|web|quality|package
 set -eu
-# The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
-web="emscripten node-acorn"
+# The web page's build (CMake through emcmake; its scripts in Python; wasm-dis and wasm-opt for
+# the Asyncify list), and its tests in headless Chromium (puppeteer-core and ESLint from npm).
+web="emscripten node-acorn binaryen cmake python3"
 web_test="$web chromium"
 # The Debian package's build (scripts/package.sh: debhelper and the build dependencies of
 # debian/control), and what its checks run: lintian, GNOME's thumbnailer sandbox (bwrap), the
