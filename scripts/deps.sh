@@ -2,15 +2,19 @@
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
 # stops. Usage: scripts/deps.sh run|test|web|quality
 set -eu
-# The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
-web="emscripten node-acorn"
-web_test="$web chromium"
+# The web page's build (esbuild bundles the page's script for the one-file page), and its
+# tests in headless Chromium (puppeteer-core comes from npm) with pictures of every kind the
+# browser shows made at test time.
+web="emscripten node-acorn esbuild"
+web_test="$web chromium imagemagick webp libavif-bin"
 case "${1:-}" in
   run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev" ;;
   test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test"
     # The machine's own Node.js may bring npm; otherwise Debian's.
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
-  web) packages="build-essential console-setup-linux libstb-dev $web" ;;
+  web) packages="build-essential console-setup-linux libstb-dev $web"
+    # npm installs the page's own libraries (src/host/web/npm).
+    command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
   # bench/quality.py: the peers, and the pictures it measures on (wallpapers and logos).
   quality) packages="python3 imagemagick netpbm mate-backgrounds desktop-base" ;;
   *) echo "usage: $0 run|test|web|quality" >&2; exit 2 ;;

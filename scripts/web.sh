@@ -78,8 +78,8 @@ link() {
   EMCC_DEBUG=1 EMCC_TEMP_DIR="$folder/emcc" em++ -O2 -fexceptions $objects -o "$folder/programs.js" \
     --js-library src/host/web/web_browser.js -Wl,--strip-all \
     -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
-    -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createPrograms \
-    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_malloc","_free"]' \
+    -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createPrograms \
+    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_web_fit_size","_web_rgba_to_bmp","_web_file_to_bmp","_malloc","_free"]' \
     -sEXPORTED_RUNTIME_METHODS='["FS","ccall","stringToUTF8","lengthBytesUTF8"]' \
     --no-entry "$@" > "$folder/emcc.log" 2>&1 || { cat "$folder/emcc.log" >&2; exit 1; }
 }
@@ -101,8 +101,31 @@ if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/
   exit 1
 fi
 cp "$out/final/programs.js" "$out/final/programs.wasm" "$site/"
-cp src/host/web/page/index.html src/host/web/page/page.js "$site/"
-echo "The page is in $site/"
+cp src/host/web/page/* "$site/"
+
+# The icon, drawn by the project's own code, in the sizes the manifest names.
+if [ ! -f "$out/icons/hicolor/512x512/apps/pixnab.png" ] || \
+   [ -n "$(find tools/make_icon.cpp src/host/core/app_icon.cpp src/host/core/app_icon.hpp -newer "$out/icons/hicolor/512x512/apps/pixnab.png" | head -n 1)" ]; then
+  c++ -std=c++20 -O2 -Isrc -I/usr/include/stb tools/make_icon.cpp src/host/core/app_icon.cpp src/base/*.cpp src/files/*.cpp \
+    -lstb -o "$out/tools/make_icon"
+  "$out/tools/make_icon" "$out/icons/hicolor"
+fi
+cp "$out/icons/hicolor/192x192/apps/pixnab.png" "$site/icon-192.png"
+cp "$out/icons/hicolor/512x512/apps/pixnab.png" "$site/icon-512.png"
+cp "$out/icons/hicolor/scalable/apps/pixnab.svg" "$site/icon.svg"
+# The page's libraries as the lockfile pins them, of each only what the page uses.
+if [ ! -f "$out/npm/node_modules/.package-lock.json" ] || \
+   ! cmp -s src/host/web/npm/package-lock.json "$out/npm/package-lock.json"; then
+  mkdir -p "$out/npm"
+  cp src/host/web/npm/package.json src/host/web/npm/package-lock.json "$out/npm/"
+  (cd "$out/npm" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+(cd "$out/npm" && echo "export { zipSync } from 'fflate';" | \
+  esbuild --bundle --format=esm --minify --log-level=warning --outfile=../site/fflate.js)
+# The service worker's list of this build's files, then the whole page in one file.
+python3 tools/page_offline.py "$site"
+python3 tools/page_one_file.py "$site" "$out/pixnab.html"
+echo "The page is in $site/, and in one file in $out/pixnab.html"
 
 if [ "$serve" = yes ]; then
   port=${PORT:-8080}

@@ -1,0 +1,58 @@
+// The one-file page's own files, held in the page: each in a <script data-site-file="NAME">
+// element that the browser does not run (or, for the programs, does), plain or, for binary
+// files, gzip in base64. What the page's code fetches or starts as a worker by one of those
+// names, relative to the page, is served from there, so the page runs unchanged from a
+// file:// address, where the browser fetches nothing.
+// The names are known from the start (page_one_file.py writes them in), the elements only once
+// the page is read: a fetch made before then waits for it.
+(() => {
+  const names = new Set(HELD_NAMES);
+  const held = new Map();
+  const element = (name) => {
+    if (held.size === 0) for (const e of document.querySelectorAll('script[data-site-file]')) held.set(e.dataset.siteFile, e);
+    return held.get(name);
+  };
+  const pageRead = new Promise((resolve) => {
+    if (document.readyState !== 'loading') resolve();
+    else document.addEventListener('DOMContentLoaded', () => resolve(), { once: true });
+  });
+  const nameOf = (resource) => {
+    const url = new URL(resource instanceof Request ? resource.url : String(resource), document.baseURI);
+    const folder = new URL('.', document.baseURI).href;
+    return url.href.startsWith(folder) ? decodeURIComponent(url.href.slice(folder.length).split(/[?#]/)[0]) : null;
+  };
+  const types = { wasm: 'application/wasm', js: 'text/javascript', json: 'application/json', png: 'image/png',
+    svg: 'image/svg+xml', webmanifest: 'application/manifest+json' };
+  const typeOf = (name) => types[name.split('.').pop()] ?? 'application/octet-stream';
+  const body = (e) => {
+    if (e.dataset.encoding !== 'gzip-base64') return e.textContent;
+    const bytes = Uint8Array.from(atob(e.textContent.trim()), (c) => c.charCodeAt(0));
+    return new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  };
+
+  const pageFetch = window.fetch.bind(window);
+  window.fetch = (resource, options) => {
+    const name = nameOf(resource);
+    if (name === null || !names.has(name)) return pageFetch(resource, options);
+    return pageRead.then(() => new Response(body(element(name)), { headers: { 'Content-Type': typeOf(name) } }));
+  };
+
+  // A worker is started from its text; the scripts it imports by name come from the page too,
+  // made into addresses inside the worker (one made here would belong to another origin when
+  // the page is a file).
+  const PageWorker = window.Worker;
+  window.Worker = function Worker(script, options) {
+    const name = nameOf(script);
+    const e = name === null || !names.has(name) ? undefined : element(name);
+    if (!e) return new PageWorker(script, options);
+    const scripts = {};
+    for (const [known, file] of held) {
+      if (known.endsWith('.js') && file.dataset.encoding !== 'gzip-base64') scripts[known] = file.textContent;
+    }
+    const prelude = `const pageScripts = ${JSON.stringify(scripts)};\n`
+      + 'const importPageScripts = self.importScripts.bind(self);\n'
+      + 'self.importScripts = (...names) => importPageScripts(...names.map((n) => (n in pageScripts\n'
+      + '  ? URL.createObjectURL(new Blob([pageScripts[n]], { type: "text/javascript" })) : n)));\n';
+    return new PageWorker(URL.createObjectURL(new Blob([prelude, e.textContent], { type: 'text/javascript' })), options);
+  };
+})();
