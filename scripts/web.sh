@@ -79,7 +79,7 @@ link() {
     --js-library src/host/web/web_browser.js -Wl,--strip-all \
     -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
     -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createPrograms \
-    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_web_fit_size","_web_rgba_to_bmp","_web_file_to_bmp","_malloc","_free"]' \
+    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_web_fit_size","_web_rgba_to_bmp","_web_file_to_bmp","_web_has_own_palette","_malloc","_free"]' \
     -sEXPORTED_RUNTIME_METHODS='["FS","ccall","stringToUTF8","lengthBytesUTF8"]' \
     --no-entry "$@" > "$folder/emcc.log" 2>&1 || { cat "$folder/emcc.log" >&2; exit 1; }
 }
@@ -100,8 +100,8 @@ if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/
   echo "the second link laid the module out differently from the first: the Asyncify list does not fit it" >&2
   exit 1
 fi
-cp "$out/final/programs.js" "$out/final/programs.wasm" "$site/"
-cp src/host/web/page/* "$site/"
+rm -rf "$site"; mkdir -p "$site"
+cp "$out/final/programs.js" "$out/final/programs.wasm" src/host/web/page/* "$site/"
 
 # The icon, drawn by the project's own code, in the sizes the manifest names.
 if [ ! -f "$out/icons/hicolor/512x512/apps/pixnab.png" ] || \

@@ -2,11 +2,12 @@
 // the way it runs on a machine with no display (as root only with --no-sandbox), the page
 // opened and waited for, and the canvas read back.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, existsSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { basename, dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { unzipSync } from 'fflate';
 import puppeteer from 'puppeteer-core';
 
 export const here = dirname(fileURLToPath(import.meta.url));
@@ -15,7 +16,8 @@ export const site = process.env.WEB_SITE ?? join(root, 'build-web', 'site');
 // Wide and tall enough for the largest canvas, 1280 x 960, beside the clip list.
 export const viewport = { width: 1700, height: 1300, deviceScaleFactor: 1 };
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+  '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
 // Serves `folder` (the built page by default) on a free port of 127.0.0.1.
 export async function serve(folder = site) {
@@ -64,9 +66,16 @@ export async function launch() {
 // The page loaded and its programs ready; `problems` collects every console error, uncaught
 // exception and failed request from then on, `warnings` the console's warnings (the tests'
 // own reading of the canvas draws one from Chromium).
-export async function openPage(browser, url) {
+// Each test starts with nothing kept from an earlier one (clips, service worker, its cache)
+// unless `keep` says otherwise.
+export async function openPage(browser, url, { keep = false } = {}) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  if (!keep && url.startsWith('http')) {
+    const session = await page.createCDPSession();
+    await session.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'all' });
+    await session.detach();
+  }
   const problems = [];
   const warnings = [];
   page.on('console', (message) => {
@@ -129,4 +138,25 @@ export async function waitFor(what, probe, timeoutMs = 10000) {
 
 export function temporaryFolder() {
   return mkdtempSync(join(tmpdir(), 'pixnab-web-'));
+}
+
+// "Download all" clicked (or `start` run to the same end) and the .zip it downloads unpacked
+// into a new folder: the folder, and each file in the zip by name.
+export async function downloadAllClips(page, start = () => page.click('#download-all')) {
+  const folder = temporaryFolder();
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await start();
+  const zip = join(folder, 'pixnab-clips.zip');
+  await waitFor('the zip of all clips', () => existsSync(zip), 15000);
+  const entries = await waitFor('the whole zip', () => {
+    try {
+      return unzipSync(readFileSync(zip));
+    } catch {
+      return null; // still being written
+    }
+  });
+  rmSync(zip);
+  for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(folder, name), bytes);
+  return { folder, entries };
 }

@@ -23,6 +23,7 @@
 #include "pixprep/conversion.hpp"
 #include "pixprep/display_colours.hpp"
 #include "pixprep/fit.hpp"
+#include "pixprep/palette_bitmap.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace {
@@ -139,6 +140,18 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* web_file_to_bmp(const std::uint8_t* file, std
     return nullptr;
   }
   return hand_over(bitmap.value(), size);
+}
+
+// 1 when the file is a palette bitmap whose colour table is not the display palette (so
+// pixnab, which never reads the table, shows it in other colours than its own), else 0.
+EMSCRIPTEN_KEEPALIVE int web_has_own_palette(const std::uint8_t* file, std::uint32_t length) {
+  const auto read = pixprep::read_palette_bitmap(std::span(file, length));
+  if (!read || !read->ok()) return 0;
+  const std::vector<pixprep::Rgb>& table = read->value().table;
+  const auto& display = pixprep::display_colours();
+  for (std::size_t index = 0; index < table.size() && index < display.size(); ++index)
+    if (table[index] != display[index]) return 1;
+  return 0;
 }
 
 }

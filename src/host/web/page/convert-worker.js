@@ -87,13 +87,12 @@ async function decode(picture) {
 function pixelsOf(bitmap, fitted) {
   const width = Math.min(bitmap.width, fitted.width * 2);
   const height = Math.min(bitmap.height, fitted.height * 2);
-  let source = bitmap;
   const canvas = new OffscreenCanvas(width, height);
   const context = canvas.getContext('2d', { willReadFrequently: true });
   context.imageSmoothingEnabled = true;
   context.imageSmoothingQuality = 'high';
-  context.drawImage(source, 0, 0, width, height);
-  source.close();
+  context.drawImage(bitmap, 0, 0, width, height);
+  bitmap.close();
   return { width, height, rgba: context.getImageData(0, 0, width, height).data };
 }
 
@@ -122,8 +121,9 @@ async function convert({ picture, name, method, fit, code }) {
     step(1, 'done');
     postMessage({ bitmap: result }, [result.buffer]);
   } else {
-    const reason = messages.join('\n') || 'it could not be converted';
-    const shown = fit && !bitmap ? `this browser does not show it, and the page cannot read it either: ${reason}` : reason;
+    // pixprep's reasons name pixprep; here the page is what reads.
+    const reason = (messages.join('\n') || 'it could not be converted').replaceAll('pixprep', 'the page');
+    const shown = fit && !bitmap ? `this browser does not show it, and the page's own reader says: ${reason}` : reason;
     postMessage({ failed: `${name}: ${shown}` });
   }
 }
