@@ -48,8 +48,10 @@ export function chromiumPath() {
   throw new Error('no Chromium found: install Debian\'s chromium or set CHROMIUM');
 }
 
-export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'pixnab-web-profile-'));
+// A browser on a new profile, removed when it closes; or on `profile`, kept, for a test of
+// what a browser started again on the same profile finds.
+export async function launch({ profile: kept = null } = {}) {
+  const profile = kept ?? mkdtempSync(join(tmpdir(), 'pixnab-web-profile-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   // Chromium refuses to start as root with its sandbox; users of the page are never root.
@@ -58,7 +60,7 @@ export async function launch() {
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    rmSync(profile, { recursive: true, force: true });
+    if (!kept) rmSync(profile, { recursive: true, force: true });
   };
   return browser;
 }
@@ -68,9 +70,11 @@ export async function launch() {
 // own reading of the canvas draws one from Chromium).
 // Each test starts with nothing kept from an earlier one (clips, service worker, its cache)
 // unless `keep` says otherwise.
-export async function openPage(browser, url, { keep = false } = {}) {
+// `prepare(page)` runs before the page is loaded.
+export async function openPage(browser, url, { keep = false, prepare = null } = {}) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  await prepare?.(page);
   if (!keep && url.startsWith('http')) {
     const session = await page.createCDPSession();
     await session.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'all' });
