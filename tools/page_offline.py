@@ -5,6 +5,7 @@ exactly this build and a new build is a new worker. Usage: python3 page_offline.
 import hashlib
 import json
 import os
+import re
 import sys
 
 WORKER = "service-worker.js"
@@ -21,10 +22,13 @@ def main(site):
     path = os.path.join(site, WORKER)
     with open(path, encoding="utf-8") as f:
         text = f.read()
-    if "BUILD_VERSION" not in text or "BUILD_FILES" not in text:
+    # The two lines are found by their start, so the step can run again on a site it wrote.
+    text, versions = re.subn(r"^const version = .*;.*$", f"const version = {json.dumps(digest.hexdigest()[:16])};",
+                             text, count=1, flags=re.M)
+    text, lists = re.subn(r"^const files = .*;.*$", lambda _: f"const files = {json.dumps(names)};", text, count=1,
+                          flags=re.M)
+    if versions != 1 or lists != 1:
         sys.exit(f"page_offline: {path} has no place for the version and the list of files")
-    text = text.replace("'BUILD_VERSION'", json.dumps(digest.hexdigest()[:16]))
-    text = text.replace("BUILD_FILES", json.dumps(names))
     with open(path + ".new", "w", encoding="utf-8") as f:
         f.write(text)
     os.replace(path + ".new", path)

@@ -6,8 +6,8 @@
 // and the cache of the old build is dropped. Until then the old build is served whole, never a
 // mix of the two.
 
-const version = 'BUILD_VERSION';
-const files = BUILD_FILES;
+const version = 'unbuilt'; // written by the build
+const files = []; // written by the build
 const cacheName = `pixnab-${version}`;
 
 self.addEventListener('install', (event) => {
