@@ -81,24 +81,31 @@ link() {
     -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createPrograms \
     -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_web_fit_size","_web_rgba_to_bmp","_web_file_to_bmp","_web_has_own_palette","_malloc","_free"]' \
     -sEXPORTED_RUNTIME_METHODS='["FS","ccall","stringToUTF8","lengthBytesUTF8"]' \
-    --no-entry "$@" > "$folder/emcc.log" 2>&1 || { cat "$folder/emcc.log" >&2; exit 1; }
+    --no-entry "$@" > "$folder/emcc.log" 2>&1 || { cat "$folder/emcc.log" >&2; rm -f "$folder/programs.wasm"; exit 1; }
 }
-# Asyncify instruments only the functions that can reach a sleep: a first link shows the
-# module, scripts/asyncify_only.py follows its calls (indirect ones by signature) to list
-# them, and the second link uses that list. Left to itself Asyncify would instrument nearly
-# every function, which makes the module larger and every call in it slower.
-probe=$out/link-probe
-mkdir -p "$probe"
-echo 'no_function_is_named_so' > "$probe/none.txt"
-link "$probe" -sASYNCIFY_ONLY=@"$probe/none.txt"
-wasm-dis "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" -o "$probe/module.wat"
-# The sleeping imports: the host's two, and those of emcc's own list the programs import.
-python3 scripts/asyncify_only.py "$probe/module.wat" "$out/asyncify-only.txt" pc_web_wait pc_web_sleep emscripten_sleep fd_sync
-link "$out/final" -sASYNCIFY_ONLY=@"$out/asyncify-only.txt"
-# The list holds for the module it was made from only.
-if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/emcc/emscripten_temp/emcc-2-post_finalize.wasm"; then
-  echo "the second link laid the module out differently from the first: the Asyncify list does not fit it" >&2
-  exit 1
+# The link is done again only when an object, the JavaScript library or this script is newer
+# than the module it made.
+linked=$out/final/programs.wasm
+if [ ! -f "$linked" ] || [ -n "$(find $objects src/host/web/web_browser.js scripts/web.sh scripts/asyncify_only.py \
+     -newer "$linked" 2>/dev/null | head -n 1)" ]; then
+  # Asyncify instruments only the functions that can reach a sleep: a first link shows the
+  # module, scripts/asyncify_only.py follows its calls (indirect ones by signature) to list
+  # them, and the second link uses that list. Left to itself Asyncify would instrument nearly
+  # every function, which makes the module larger and every call in it slower.
+  probe=$out/link-probe
+  mkdir -p "$probe"
+  echo 'no_function_is_named_so' > "$probe/none.txt"
+  link "$probe" -sASYNCIFY_ONLY=@"$probe/none.txt"
+  wasm-dis "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" -o "$probe/module.wat"
+  # The sleeping imports: the host's two, and those of emcc's own list the programs import.
+  python3 scripts/asyncify_only.py "$probe/module.wat" "$out/asyncify-only.txt" pc_web_wait pc_web_sleep emscripten_sleep fd_sync
+  link "$out/final" -sASYNCIFY_ONLY=@"$out/asyncify-only.txt"
+  # The list holds for the module it was made from only.
+  if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/emcc/emscripten_temp/emcc-2-post_finalize.wasm"; then
+    echo "the second link laid the module out differently from the first: the Asyncify list does not fit it" >&2
+    rm -f "$linked"
+    exit 1
+  fi
 fi
 rm -rf "$site"; mkdir -p "$site"
 cp "$out/final/programs.js" "$out/final/programs.wasm" src/host/web/page/* "$site/"
@@ -130,5 +137,5 @@ echo "The page is in $site/, and in one file in $out/pixnab.html"
 if [ "$serve" = yes ]; then
   port=${PORT:-8080}
   echo "Serving it on http://127.0.0.1:$port/ (Ctrl+C stops)"
-  exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
+  exec python3 scripts/serve_page.py "$site" "$port"
 fi

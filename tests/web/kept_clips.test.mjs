@@ -124,6 +124,13 @@ test('a clip is renamed, deleted and brought back; all are zipped; one is export
     clips = await listed(page);
     assert.deepEqual(clips.map((c) => c.name).sort(), ['renamed.rvx', 'second.rvx']);
 
+    await (await button('second.rvx', 'show')).click();
+    await page.waitForSelector('#stage:not([hidden])');
+    assert.equal(await page.$eval('#title', (e) => e.textContent), 'rvxview - second.rvx');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#start:not([hidden])');
+    assert.equal((await listed(page)).length, 2, 'a clip shown is not one more clip');
+
     const { entries } = await downloadAllClips(page);
     assert.deepEqual(Object.keys(entries).sort(), ['renamed.rvx', 'second.rvx']);
     assert.ok(Buffer.from(entries['renamed.rvx']).equals(fixtures.clip(0)));
