@@ -113,9 +113,12 @@ export class Gallery {
     const clips = this.store.list();
     for (const [clip, { link, preview }] of this.urls) {
       if (this.store.get(clip.name) === clip) continue;
-      URL.revokeObjectURL(link);
-      if (preview) URL.revokeObjectURL(preview);
       this.urls.delete(clip);
+      // Not at once: a link or preview being read as the list changed still works.
+      setTimeout(() => {
+        URL.revokeObjectURL(link);
+        if (preview) URL.revokeObjectURL(preview);
+      }, 60000);
     }
     this.elements.clipList.replaceChildren(...clips.map((clip) => this.item(clip)));
     this.elements.downloadAll.disabled = clips.length === 0;
