@@ -33,7 +33,6 @@ const page = hostSide({ queue, drawing, elements });
 const messages = [];
 const conversion = new Conversion(elements);
 const clipStore = ClipStore.open();
-keepForOffline();
 
 listenToCanvas(canvas, queue);
 window.addEventListener('resize', () => {
@@ -80,4 +79,6 @@ window.createPrograms({
   elements.chooser.disabled = false;
   pageStats.readyMs = performance.now();
   document.body.dataset.ready = 'yes';
+  // Only now: the worker's first install fetches every file of the page again.
+  keepForOffline();
 });
