@@ -71,13 +71,14 @@ test('three clips are kept across a reload and a browser started again on the sa
     };
     await check('as cut');
     await page.reload();
-    await page.waitForSelector('body[data-ready="yes"]');
+    await page.waitForSelector('body[data-clips="listed"]');
     await check('after a reload');
     assert.deepEqual(problems, []);
     await browser.close();
 
     browser = await launch({ profile });
     ({ page, problems } = await openPage(browser, server.url, { keep: true }));
+    await page.waitForSelector('body[data-clips="listed"]');
     await check('in a browser started again');
     assert.deepEqual(problems, []);
     await browser.close();
@@ -120,7 +121,7 @@ test('a clip is renamed, deleted and brought back; all are zipped; one is export
     assert.deepEqual(clips.map((c) => c.name).sort(), ['renamed.rvx', 'second.rvx']);
     // Still kept by the browser, under its new name.
     await page.reload();
-    await page.waitForSelector('body[data-ready="yes"]');
+    await page.waitForSelector('body[data-clips="listed"]');
     clips = await listed(page);
     assert.deepEqual(clips.map((c) => c.name).sort(), ['renamed.rvx', 'second.rvx']);
 

@@ -89,7 +89,7 @@ export async function openPage(browser, url, { keep = false, prepare = null } = 
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
   await page.goto(url);
-  await page.waitForSelector('body[data-ready="yes"]', { timeout: 20000 });
+  await page.waitForSelector('body[data-ready="yes"][data-clips="listed"]', { timeout: 20000 });
   return { page, problems, warnings };
 }
 

@@ -7,6 +7,8 @@ import { hasOwnPalette, previewFolder } from './program-calls.js';
 // Where files live: what pixnab reads and writes, what the page was given, the previews.
 const workFolder = '/work';
 const openedFolder = '/opened';
+// Files up to this size are read whole at once (one read is quicker than two).
+const wholeReadBytes = 4 << 20;
 export const folders = [workFolder, openedFolder, previewFolder];
 
 // Every folder but the page's own is made read-only (the programs' file system then refuses,
@@ -61,7 +63,14 @@ export class Files {
     this.elements = elements;
     this.conversion = conversion;
     this.gallery = null;
+    // Clips written before the kept ones were read, for the gallery once it is there.
+    this.early = [];
     this.running = false;
+  }
+
+  setGallery(gallery) {
+    this.gallery = gallery;
+    for (const [name, bytes] of this.early.splice(0)) gallery.add(name, bytes);
   }
 
   say(text, kind) {
@@ -78,7 +87,8 @@ export class Files {
       if (!FS.isFile(FS.stat(path).mode)) continue;
       const bytes = FS.readFile(path);
       FS.unlink(path);
-      this.gallery?.add(name, bytes);
+      if (this.gallery) this.gallery.add(name, bytes);
+      else this.early.push([name, bytes]);
     }
   }
 
@@ -126,11 +136,13 @@ export class Files {
   // done to it; null when the user cancelled or it failed (and the page said so).
   async bitmapFor(file, name) {
     const { elements } = this;
-    const head = new Uint8Array(await file.slice(0, 30).arrayBuffer());
+    // A photograph stays out of the page's thread: of a large file only the start is read here.
+    const whole = file.size <= wholeReadBytes;
+    const head = new Uint8Array(await (whole ? file : file.slice(0, 30)).arrayBuffer());
     const method = elements.dithering.value;
     let fit = true;
     if (isFourBitBitmap(head)) {
-      const bytes = new Uint8Array(await file.arrayBuffer());
+      const bytes = whole ? head : new Uint8Array(await file.arrayBuffer());
       if (!hasOwnPalette(this.programs, bytes) || await this.askPalette(name) === 'as it is') {
         return { bytes, name, note: '' };
       }

@@ -3,7 +3,6 @@
 // export it as a PNG, rename or delete it (a deletion can be undone); "Download all" gives one
 // .zip of every clip. Whether the clips are kept by the browser or only in this tab is said
 // under the heading, and a tab holding clips that are not kept asks before it closes.
-import { zipSync } from './fflate.js';
 import { clipPng } from './program-calls.js';
 
 // A pixel of the 640 x 350 screen is 480 / 350 as tall as wide when the screen is seen at
@@ -199,7 +198,9 @@ export class Gallery {
     this.render();
   }
 
-  downloadAll() {
+  // fflate is loaded only when it is needed.
+  async downloadAll() {
+    const { zipSync } = await import('./fflate.js');
     const entries = {};
     for (const clip of this.store.list()) entries[clip.name] = [clip.bytes, { mtime: clip.date }];
     download(new Blob([zipSync(entries, { level: 6 })], { type: 'application/zip' }), 'pixnab-clips.zip');

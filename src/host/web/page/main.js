@@ -31,6 +31,7 @@ const drawing = new Drawing({
 });
 const page = hostSide({ queue, drawing, elements });
 const messages = [];
+const offlineDelayMs = 2000;
 const conversion = new Conversion(elements);
 const clipStore = ClipStore.open();
 
@@ -69,16 +70,20 @@ window.createPrograms({
       .catch((error) => say(elements.status, `The programs could not be loaded: ${error}`, 'error'));
     return {};
   },
-}).then(async (programs) => {
+}).then((programs) => {
   for (const folder of folders) programs.FS.mkdir(folder);
   confine(programs.FS);
   files = new Files({ programs, queue, page, messages, elements, conversion });
-  const store = await clipStore;
-  files.gallery = new Gallery({ store, programs, elements, show: (clip) => files.show(clip),
-    say: (text, kind) => files.say(text, kind) });
   elements.chooser.disabled = false;
   pageStats.readyMs = performance.now();
   document.body.dataset.ready = 'yes';
-  // Only now: the worker's first install fetches every file of the page again.
-  keepForOffline();
+  // The kept clips are listed once the browser's storage answers: the page does not wait for it.
+  clipStore.then((store) => {
+    files.setGallery(new Gallery({ store, programs, elements, show: (clip) => files.show(clip),
+      say: (text, kind) => files.say(text, kind) }));
+    document.body.dataset.clips = 'listed';
+    // Not at once: the worker's first install fetches every file of the page again, which
+    // would slow a picture opened the moment the page is ready.
+    setTimeout(keepForOffline, offlineDelayMs);
+  });
 });
