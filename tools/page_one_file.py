@@ -2,7 +2,7 @@
 works opened from disk, offline, or from any server: the styles and the icon inline, the
 page's modules bundled into one inline module by esbuild, the classic scripts inline, and
 every other file the page fetches or starts as a worker (the programs' code among them) held
-in the page, binary ones gzip-compressed in base64, served to the page's code by a small
+in the page, binary ones gzip-compressed in base85, served to the page's code by a small
 shim (page_one_file_shim.js) in place of the network. The manifest and the service worker
 are for a served folder and are left out. Usage: python3 page_one_file.py SITE OUT.html"""
 
@@ -131,9 +131,11 @@ def main(site, target):
             held.append(f'<script type="text/plain" data-site-file="{html.escape(name)}">\n'
                         + inline_text(text, name) + "</script>")
         else:
-            packed = base64.b64encode(gzip.compress(read(site, name, "rb"), 9, mtime=0)).decode()
+            # Base85 (RFC 1924's letters, which hold no "/", so no closing tag can appear) is
+            # a twelfth smaller than base64.
+            packed = base64.b85encode(gzip.compress(read(site, name, "rb"), 9, mtime=0)).decode()
             held.append(f'<script type="application/octet-stream" data-site-file="{html.escape(name)}" '
-                        f'data-encoding="gzip-base64">\n{packed}\n</script>')
+                        f'data-encoding="gzip-base85">\n{packed}\n</script>')
     with open(os.path.join(HERE, "page_one_file_shim.js"), encoding="utf-8") as f:
         shim = f.read().replace("HELD_NAMES", json.dumps(sorted(names + classic)))
     head = re.search(r"<head\b[^>]*>", page)

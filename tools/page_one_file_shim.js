@@ -1,6 +1,6 @@
 // The one-file page's own files, held in the page: each in a <script data-site-file="NAME">
 // element that the browser does not run (or, for the programs, does), plain or, for binary
-// files, gzip in base64. What the page's code fetches or starts as a worker by one of those
+// files, gzip in base85 (RFC 1924's letters). What the page's code fetches or starts as a worker by one of those
 // names, relative to the page, is served from there, so the page runs unchanged from a
 // file:// address, where the browser fetches nothing.
 // The names are known from the start (page_one_file.py writes them in), the elements only once
@@ -24,10 +24,24 @@
   const types = { wasm: 'application/wasm', js: 'text/javascript', json: 'application/json', png: 'image/png',
     svg: 'image/svg+xml', webmanifest: 'application/manifest+json' };
   const typeOf = (name) => types[name.split('.').pop()] ?? 'application/octet-stream';
+  const letters = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&()*+-;<=>?@^_`{|}~';
+  const values = new Uint8Array(128);
+  for (let i = 0; i < letters.length; i += 1) values[letters.charCodeAt(i)] = i;
+  // Each 5 letters are 4 bytes, big-endian; a last group of n + 1 letters is n bytes.
+  const base85 = (text) => {
+    const bytes = new Uint8Array(Math.floor((text.length * 4) / 5));
+    let at = 0;
+    for (let i = 0; i < text.length; i += 5) {
+      const group = text.length - i;
+      let word = 0;
+      for (let k = 0; k < 5; k += 1) word = word * 85 + (k < group ? values[text.charCodeAt(i + k)] : 84);
+      for (let k = 0; k < Math.min(4, group - 1); k += 1) bytes[at++] = (word >>> (24 - 8 * k)) & 0xff;
+    }
+    return bytes.subarray(0, at);
+  };
   const body = (e) => {
-    if (e.dataset.encoding !== 'gzip-base64') return e.textContent;
-    const bytes = Uint8Array.from(atob(e.textContent.trim()), (c) => c.charCodeAt(0));
-    return new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    if (e.dataset.encoding !== 'gzip-base85') return e.textContent;
+    return new Blob([base85(e.textContent.trim())]).stream().pipeThrough(new DecompressionStream('gzip'));
   };
 
   const pageFetch = window.fetch.bind(window);
@@ -47,7 +61,7 @@
     if (!e) return new PageWorker(script, options);
     const scripts = {};
     for (const [known, file] of held) {
-      if (known.endsWith('.js') && file.dataset.encoding !== 'gzip-base64') scripts[known] = file.textContent;
+      if (known.endsWith('.js') && !file.dataset.encoding) scripts[known] = file.textContent;
     }
     const prelude = `const pageScripts = ${JSON.stringify(scripts)};\n`
       + 'const importPageScripts = self.importScripts.bind(self);\n'
