@@ -117,21 +117,7 @@ if [ ! -f "$out/icons/hicolor/512x512/apps/pixnab.png" ] || \
     -lstb -o "$out/tools/make_icon"
   "$out/tools/make_icon" "$out/icons/hicolor"
 fi
-cp "$out/icons/hicolor/192x192/apps/pixnab.png" "$site/icon-192.png"
-cp "$out/icons/hicolor/512x512/apps/pixnab.png" "$site/icon-512.png"
-cp "$out/icons/hicolor/scalable/apps/pixnab.svg" "$site/icon.svg"
-# The page's libraries as the lockfile pins them, of each only what the page uses.
-if [ ! -f "$out/npm/node_modules/.package-lock.json" ] || \
-   ! cmp -s src/host/web/npm/package-lock.json "$out/npm/package-lock.json"; then
-  mkdir -p "$out/npm"
-  cp src/host/web/npm/package.json src/host/web/npm/package-lock.json "$out/npm/"
-  (cd "$out/npm" && npm ci --no-audit --no-fund --loglevel=error)
-fi
-(cd "$out/npm" && echo "export { zipSync } from 'fflate';" | \
-  esbuild --bundle --format=esm --minify --log-level=warning --outfile=../site/fflate.js)
-# The service worker's list of this build's files, then the whole page in one file.
-python3 tools/page_offline.py "$site"
-python3 tools/page_one_file.py "$site" "$out/pixnab.html"
+scripts/finish_page.sh "$out/icons/hicolor" "$site" "$out" "$out/pixnab.html"
 echo "The page is in $site/, and in one file in $out/pixnab.html"
 
 if [ "$serve" = yes ]; then
