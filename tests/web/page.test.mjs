@@ -231,11 +231,12 @@ test('bad bitmaps, clips and pictures give the programs\' own messages and nothi
     const args = program === 'pixprep' ? ['bmp', '--fit', '--', name, 'out.bmp'] : [name];
     const native = program === 'pixprep' ? null : nativeMessage(program, args);
     await choose(page, join(folder, name));
-    const message = await waitFor(`the message for ${name}`, async () => {
-      const text = await status(page);
-      const settled = await page.$eval('#start', (e) => !e.hidden && !document.getElementById('chooser').disabled);
+    // Read in one go: a conversion's message changes while it runs.
+    const message = await waitFor(`the message for ${name}`, () => page.evaluate(() => {
+      const text = document.getElementById('status').textContent;
+      const settled = !document.getElementById('start').hidden && !document.getElementById('chooser').disabled;
       return settled && text ? text : null;
-    });
+    }));
     assert.equal(await page.$eval('#status', (e) => e.className), 'error', name);
     if (program === 'pixprep') {
       assert.match(message, new RegExp(`^${name.replace('.', '\\.')}: this browser does not show it, .*the page`), name);
