@@ -10,6 +10,7 @@
 //         fit false converts a palette bitmap with its own colours at its own size.
 // Answers: { progress: 0..1, step: text } while working, then { bitmap: Uint8Array } or { failed: text }.
 
+/* global createPrograms, importScripts -- a classic worker's: programs.js defines the first */
 if (typeof createPrograms === 'undefined') importScripts('programs.js');
 
 let programs = null;
