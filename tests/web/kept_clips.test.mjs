@@ -16,10 +16,12 @@ const PIXPREP = process.env.PIXPREP ?? join(root, 'build', 'pixprep');
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[77, 310], [160, 222]]];
 let server;
 let fixtures;
+let fixturesFolder;
 
 before(async () => {
   server = await serve();
-  fixtures = makeFixtures(temporaryFolder(), DRAGS);
+  fixturesFolder = temporaryFolder();
+  fixtures = makeFixtures(fixturesFolder, DRAGS);
 });
 after(() => server?.close());
 
@@ -67,6 +69,10 @@ test('three clips are kept across a reload and a browser started again on the sa
       });
       assert.deepEqual(clips.map((c) => c.name), ['one.rvx', 'two.rvx', 'three.rvx'], what);
       clips.forEach((clip, n) => assert.ok(clip.bytes.equals(wanted[n]), `${clip.name} ${what}`));
+      // Each with its preview, the clip's own size (shown taller, in the screen's 4:3 look).
+      const widths = JSON.parse(readFileSync(join(fixturesFolder, 'insides.json'), 'utf8')).map(([l, , r]) => r - l + 1);
+      await waitFor(`the previews ${what}`, async () => JSON.stringify(await page.$$eval('#clip-list img',
+        (images) => images.map((i) => (i.complete ? i.naturalWidth : 0)))) === JSON.stringify(widths));
       assert.deepEqual(await storage(page), { text: 'Clips are kept in this browser until you delete them.', error: false });
     };
     await check('as cut');

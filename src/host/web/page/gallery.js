@@ -54,33 +54,44 @@ export class Gallery {
     this.render();
   }
 
-  // A clip just written: listed at once, and again once the browser has kept it (or not).
+  // A clip just written: listed at once with its preview, and again once the browser has kept
+  // it (or not).
   async add(name, bytes) {
     const put = this.store.put(name, bytes);
+    this.preview(this.store.get(name));
     this.render();
     await put;
     this.render();
   }
 
+  // The clip's download address, made at once; its preview is made by preview(), for the
+  // clips kept from earlier one at a time after the list is shown, so that many clips never
+  // hold up the page.
   addresses(clip) {
     let known = this.urls.get(clip);
     if (!known) {
-      const png = clipPng(this.programs, clip.bytes);
-      known = {
-        link: URL.createObjectURL(new Blob([clip.bytes], { type: 'application/x-rvx-clip' })),
-        preview: png ? URL.createObjectURL(new Blob([png], { type: 'image/png' })) : null,
-      };
+      known = { link: URL.createObjectURL(new Blob([clip.bytes], { type: 'application/x-rvx-clip' })), preview: undefined };
       this.urls.set(clip, known);
+      setTimeout(() => this.preview(clip));
     }
     return known;
+  }
+
+  preview(clip) {
+    const known = this.addresses(clip);
+    if (known.preview !== undefined || this.store.get(clip.name) !== clip) return;
+    const png = clipPng(this.programs, clip.bytes);
+    known.preview = png ? URL.createObjectURL(new Blob([png], { type: 'image/png' })) : null;
+    const image = this.elements.clipList.querySelector(`li[data-name="${CSS.escape(clip.name)}"] img`);
+    if (image && known.preview) image.src = known.preview;
   }
 
   item(clip) {
     const { link, preview } = this.addresses(clip);
     const item = document.createElement('li');
-    if (preview) {
+    if (preview !== null) {
       const image = document.createElement('img');
-      image.src = preview;
+      if (preview) image.src = preview;
       image.alt = `preview of ${clip.name}`;
       image.addEventListener('load', () => {
         image.style.aspectRatio = `${image.naturalWidth} / ${image.naturalHeight * screenPixelHeight}`;
