@@ -197,7 +197,7 @@ test('where the browser refuses storage, the page says so, keeps the clips in th
   }
 });
 
-test('a hidden name is listed; names leading out of the clip folder are refused with the program\'s message', async () => {
+test('a hidden name is listed; names leading out of the clip folder are refused with the program\'s message; the zip\'s names stay inside', async () => {
   const browser = await launch();
   try {
     const { page, problems } = await openPage(browser, server.url);
@@ -206,7 +206,7 @@ test('a hidden name is listed; names leading out of the clip folder are refused 
     await converter.move(600, 20);
     let picture = fixtures.first;
     const outcomes = {};
-    for (const name of ['.hidden', '../up', '/abs', 'sub/name']) {
+    for (const name of ['.hidden', '../up', '/abs', 'sub/name', '..\\back']) {
       await converter.waitForPicture(picture, 'the picture');
       await converter.drag(...DRAGS[0], picture);
       await converter.confirm();
@@ -222,9 +222,13 @@ test('a hidden name is listed; names leading out of the clip folder are refused 
     assert.equal(outcomes['.hidden'], 'File Name : .hidden.rvx');
     for (const name of ['../up', '/abs']) assert.match(outcomes[name], new RegExp(`^Cannot write ${name}\\.rvx: `), name);
     assert.match(outcomes['sub/name'], /^Cannot write sub\/name\.rvx: /);
+    assert.equal(outcomes['..\\back'], 'File Name : ..\\back.rvx', 'a backslash is a letter of a name here');
     const clips = await listed(page);
-    assert.deepEqual(clips.map((c) => c.name), ['.hidden.rvx']);
+    assert.deepEqual(clips.map((c) => c.name), ['.hidden.rvx', '..\\back.rvx']);
     assert.ok(clips[0].bytes.equals(fixtures.clip(0)));
+    // In the zip no name leads out of the folder it is unpacked in, on any system.
+    const { entries } = await downloadAllClips(page);
+    assert.deepEqual(Object.keys(entries).sort(), ['.._back.rvx', '.hidden.rvx']);
     assert.deepEqual(problems, []);
   } finally {
     await browser.close();

@@ -25,6 +25,16 @@ function clipName(typed) {
   return /\.rvx$/i.test(name) ? name : `${name}.rvx`;
 }
 
+// A clip's name as an entry of the zip: a name pixnab wrote may hold a backslash, which some
+// unzip programs take for a folder (and "..\\" for the one above), so it becomes "_"; a name
+// so made that another entry has gets a number.
+function zipEntryName(name, taken) {
+  const plain = name.replace(/\\/g, '_');
+  let entry = plain;
+  for (let n = 2; entry in taken; n += 1) entry = plain.replace(/(\.rvx)?$/i, ` (${n})$1`);
+  return entry;
+}
+
 function button(text, label, action) {
   const element = document.createElement('button');
   element.type = 'button';
@@ -213,7 +223,7 @@ export class Gallery {
   async downloadAll() {
     const { zipSync } = await import('./fflate.js');
     const entries = {};
-    for (const clip of this.store.list()) entries[clip.name] = [clip.bytes, { mtime: clip.date }];
+    for (const clip of this.store.list()) entries[zipEntryName(clip.name, entries)] = [clip.bytes, { mtime: clip.date }];
     download(new Blob([zipSync(entries, { level: 6 })], { type: 'application/zip' }), 'pixnab-clips.zip');
   }
 }
