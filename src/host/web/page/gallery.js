@@ -26,7 +26,7 @@ function clipName(typed) {
 }
 
 // A clip's name as an entry of the zip: a name pixnab wrote may hold a backslash, which some
-// unzip programs take for a folder (and "..\\" for the one above), so it becomes "_"; a name
+// unzip programs take for a folder (and "..\" for the one above), so it becomes "_"; a name
 // so made that another entry has gets a number.
 function zipEntryName(name, taken) {
   const plain = name.replace(/\\/g, '_');
