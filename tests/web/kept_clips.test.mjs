@@ -234,3 +234,21 @@ test('a hidden name is listed; names leading out of the clip folder are refused 
     await browser.close();
   }
 });
+
+test('two tabs of the page list the same kept clips', async () => {
+  const browser = await launch();
+  try {
+    const { page: first, problems } = await openPage(browser, server.url);
+    const { page: second } = await openPage(browser, server.url, { keep: true });
+    await first.bringToFront();
+    await cutClips(first, ['shared']);
+    await second.bringToFront();
+    await waitFor('the clip in the other tab', async () => (await listed(second)).some((c) => c.name === 'shared.rvx'));
+    assert.ok((await listed(second))[0].bytes.equals(fixtures.clip(0)));
+    await second.click('#clip-list li[data-name="shared.rvx"] button[aria-label^="delete"]');
+    await waitFor('the deletion in the first tab', async () => (await listed(first)).length === 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await browser.close();
+  }
+});

@@ -48,12 +48,48 @@ function why(error) {
   return error?.message || String(error);
 }
 
+// Other tabs of the page are told of each change, and read the kept clips again.
+const channelName = 'pixnab-clips';
+
 export class ClipStore {
   constructor(database, problem) {
     this.database = database;
     this.clips = new Map();
     // Why the last clip could not be kept, while any clip is in memory only.
     this.problem = problem;
+    // Called when another tab changed the kept clips and they have been read again.
+    this.onChange = () => {};
+    this.channel = typeof BroadcastChannel === 'undefined' ? null : new BroadcastChannel(channelName);
+    if (this.channel) this.channel.onmessage = () => this.readAgain();
+  }
+
+  async readKept() {
+    const all = await request(this.database.transaction(storeName).objectStore(storeName).getAll());
+    const kept = new Map();
+    for (const { name, bytes, date } of all) kept.set(name, { name, bytes, date, kept: true });
+    return kept;
+  }
+
+  // The kept clips as storage has them now, with this tab's clips that are not kept.
+  async readAgain() {
+    if (!this.database) return;
+    try {
+      const kept = await this.readKept();
+      for (const clip of this.clips.values()) if (!clip.kept && !kept.has(clip.name)) kept.set(clip.name, clip);
+      // A clip unchanged stays the same object, so that its addresses and preview stay too.
+      for (const [name, clip] of kept) {
+        const known = this.clips.get(name);
+        if (known && known.kept && known.date.getTime() === clip.date.getTime()) kept.set(name, known);
+      }
+      this.clips = kept;
+      this.onChange();
+    } catch {
+      // Read again at the next change.
+    }
+  }
+
+  told() {
+    this.channel?.postMessage('changed');
   }
 
   // The store, with every clip kept from earlier visits; never fails: without storage it
@@ -69,8 +105,7 @@ export class ClipStore {
     const store = new ClipStore(database, problem);
     if (database) {
       try {
-        const all = await request(database.transaction(storeName).objectStore(storeName).getAll());
-        for (const { name, bytes, date } of all) store.clips.set(name, { name, bytes, date, kept: true });
+        store.clips = await store.readKept();
       } catch (error) {
         store.problem = `the clips kept earlier could not be read (${why(error)})`;
       }
@@ -108,6 +143,7 @@ export class ClipStore {
       // Kept unless replaced or removed meanwhile.
       if (this.clips.get(clip.name) === clip) clip.kept = true;
       if (this.unkept().length === 0) this.problem = null;
+      this.told();
     } catch (error) {
       this.problem = `the clip could not be kept in the browser's storage: ${why(error)}`;
     }
@@ -116,7 +152,10 @@ export class ClipStore {
   async remove(name) {
     const clip = this.clips.get(name);
     this.clips.delete(name);
-    if (this.database && clip?.kept) await change(this.database, (store) => store.delete(name));
+    if (this.database && clip?.kept) {
+      await change(this.database, (store) => store.delete(name));
+      this.told();
+    }
     return clip;
   }
 
@@ -133,6 +172,7 @@ export class ClipStore {
           store.delete(from);
           store.put({ name: to, bytes: clip.bytes, date: clip.date });
         });
+        this.told();
       } catch (error) {
         renamed.kept = false;
         this.problem = `the new name could not be kept in the browser's storage: ${why(error)}`;

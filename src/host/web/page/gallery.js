@@ -54,6 +54,7 @@ export class Gallery {
     this.say = say;
     this.urls = new Map(); // clip -> { link, preview } object addresses
     this.removed = null;
+    store.onChange = () => this.render();
     elements.downloadAll.addEventListener('click', () => this.downloadAll());
     elements.undo.addEventListener('click', () => this.undo());
     window.addEventListener('beforeunload', (event) => {
