@@ -8,6 +8,7 @@ are for a served folder and are left out. Usage: python3 page_one_file.py SITE O
 
 import base64
 import gzip
+import hashlib
 import html
 import json
 import os
@@ -79,6 +80,33 @@ def bundle(site, modules):
     return code, taken
 
 
+def digest(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
+
+
+def with_inline_policy(page):
+    """A content security policy the page states in a <meta> allows what the one file holds
+    inline: each script it runs and each style sheet by its hash (nothing else inline), its
+    worker started from a blob: address and its icon from a data: address."""
+    meta = re.search(r'<meta\s+http-equiv="Content-Security-Policy"\s+content="([^"]*)"\s*/?>', page, re.IGNORECASE)
+    if not meta:
+        return page
+    directives = {}
+    for part in html.unescape(meta.group(1)).split(";"):
+        words = part.split()
+        if words:
+            directives[words[0].lower()] = words[1:]
+    fallback = directives.get("default-src", [])
+    run = [digest(m.group(2)) for m in re.finditer(r"<script\b([^>]*)>(.*?)</script>", page, re.S)
+           if not re.search(r'\stype="(?!module")', m.group(1))]
+    styles = [digest(m.group(1)) for m in re.finditer(r"<style>(.*?)</style>", page, re.S)]
+    for name, added in (("script-src", run), ("style-src", styles), ("worker-src", ["blob:"]), ("img-src", ["data:"])):
+        sources = directives.get(name, list(fallback))
+        directives[name] = [source for source in sources if source != "'none'"] + added
+    content = "; ".join(" ".join([name, *sources]) for name, sources in directives.items())
+    return page[:meta.start(1)] + html.escape(content, quote=False).replace("\"", "&quot;") + page[meta.end(1):]
+
+
 def main(site, target):
     page = read(site, "index.html")
     inlined = LEFT_OUT | manifest_icons(site)
@@ -146,6 +174,7 @@ def main(site, target):
     if body_end < 0:
         fail("index.html has no </body>")
     page = page[:body_end] + "\n".join(held) + "\n" + page[body_end:]
+    page = with_inline_policy(page)
     with open(target + ".new", "w", encoding="utf-8") as f:
         f.write(page)
     os.replace(target + ".new", target)

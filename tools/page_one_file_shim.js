@@ -51,22 +51,22 @@
     return pageRead.then(() => new Response(body(element(name)), { headers: { 'Content-Type': typeOf(name) } }));
   };
 
-  // A worker is started from its text; the scripts it imports by name come from the page too,
-  // made into addresses inside the worker (one made here would belong to another origin when
-  // the page is a file).
+  // A worker is started from its text, after the classic scripts the page runs (emscripten's
+  // loader of the programs among them), so that a worker importing one of those by name finds
+  // it there already: nothing more is fetched or made into an address inside the worker, which
+  // a page opened from a file could not reach and a strict policy would not allow.
   const PageWorker = window.Worker;
   window.Worker = function Worker(script, options) {
     const name = nameOf(script);
     const e = name === null || !names.has(name) ? undefined : element(name);
     if (!e) return new PageWorker(script, options);
-    const scripts = {};
-    for (const [known, file] of held) {
-      if (known.endsWith('.js') && !file.dataset.encoding) scripts[known] = file.textContent;
-    }
-    const prelude = `const pageScripts = ${JSON.stringify(scripts)};\n`
+    const scripts = [];
+    for (const [known, file] of held) if (!file.type && known !== name) scripts.push([known, file.textContent]);
+    const prelude = `const pageScripts = new Set(${JSON.stringify(scripts.map(([known]) => known))});\n`
       + 'const importPageScripts = self.importScripts.bind(self);\n'
-      + 'self.importScripts = (...names) => importPageScripts(...names.map((n) => (n in pageScripts\n'
-      + '  ? URL.createObjectURL(new Blob([pageScripts[n]], { type: "text/javascript" })) : n)));\n';
-    return new PageWorker(URL.createObjectURL(new Blob([prelude, e.textContent], { type: 'text/javascript' })), options);
+      + 'self.importScripts = (...names) => importPageScripts(...names.filter((n) => !pageScripts.has(n)));\n';
+    const texts = scripts.flatMap(([, text]) => [text, ';\n']);
+    return new PageWorker(URL.createObjectURL(new Blob([prelude, ...texts, e.textContent], { type: 'text/javascript' })),
+      options);
   };
 })();
