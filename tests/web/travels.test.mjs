@@ -58,6 +58,24 @@ test('pixnab.html opened from a file cuts the native clip and converts a picture
   assert.deepEqual(problems, []);
 });
 
+test('a page that states a strict content security policy still works as one file', async () => {
+  const copy = temporaryFolder();
+  cpSync(site, copy, { recursive: true });
+  const index = join(copy, 'index.html');
+  const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' blob:; object-src 'none'";
+  writeFileSync(index, readFileSync(index, 'utf8').replace('<meta charset="utf-8">',
+    `<meta charset="utf-8">\n<meta http-equiv="Content-Security-Policy" content="${policy}">`));
+  const alone = join(temporaryFolder(), 'pixnab.html');
+  execFileSync('python3', [join(root, 'tools', 'page_one_file.py'), copy, alone]);
+  const { page, problems } = await openPage(browser, pathToFileURL(alone).href);
+  const converter = new PageConverter(page);
+  await converter.open(join(folder, 'stripes.png'));
+  await converter.move(600, 20);
+  await converter.waitForPicture(fixtures.stripesFirst, 'the converted stripes');
+  await converter.escape();
+  assert.deepEqual(problems, [], 'nothing refused by the policy');
+});
+
 test('served, the page is installable, and after one visit works offline', async () => {
   const server = await serve();
   try {
