@@ -81,7 +81,7 @@ test('large photographs, WebP, AVIF and an EXIF-turned JPEG convert, the page ne
     const { converter, watched } = await convert(page, name);
     t.diagnostic(`${name}: longest task ${watched.longest.toFixed(0)} ms, progress seen ${watched.progress.length} times`);
     assert.ok(watched.longest < 100, `${name}: the page's thread was held ${watched.longest} ms`);
-    if (name.startsWith('large')) assert.ok(watched.progress.length > 0, `${name}: no progress shown`);
+    if (name.startsWith('large')) assert.ok(new Set(watched.progress).size > 1, `${name}: no progress shown`);
     if (name.startsWith('stripes')) await converter.waitForPicture(fixtures.stripesFirst, `${name} as the stripes`);
     if (name === 'upright.jpg') {
       // 32 x 64 upright fits as 240 x 350: red above, blue below, black beside.

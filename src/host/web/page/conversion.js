@@ -4,7 +4,8 @@
 import { programsCompiled } from './compile.js';
 
 export class Conversion {
-  // `elements.converting` holds `elements.progress` and the Cancel button `elements.cancel`.
+  // `elements.converting` holds `elements.progress`, the words for its step `elements.step`
+  // and the Cancel button `elements.cancel`.
   constructor(elements) {
     this.elements = elements;
     this.worker = null;
@@ -19,13 +20,17 @@ export class Conversion {
     this.worker ??= new Worker('convert-worker.js');
     const { worker, elements } = this;
     elements.progress.value = 0;
+    elements.step.textContent = '';
     elements.converting.hidden = false;
     elements.cancel.focus();
     try {
       return await new Promise((resolve, reject) => {
         this.cancelled = () => reject(new Cancelled(name));
         worker.onmessage = ({ data }) => {
-          if ('progress' in data) elements.progress.value = data.progress;
+          if ('progress' in data) {
+            elements.progress.value = data.progress;
+            elements.step.textContent = data.step;
+          }
           else if (data.bitmap) resolve(data.bitmap);
           else reject(new Error(data.failed));
         };

@@ -8,7 +8,8 @@
 //
 // Asked:  { picture: Blob, name, method: 'dbs' | 'fs' | 'none', fit: true | false, code: WebAssembly.Module }
 //         fit false converts a palette bitmap with its own colours at its own size.
-// Answers: { progress: 0..1, step: text } while working, then { bitmap: Uint8Array } or { failed: text }.
+// Answers: { progress: 0..1, step: what it is doing now } while working, then
+//          { bitmap: Uint8Array } or { failed: text }.
 
 /* global createPrograms, importScripts -- a classic worker's: programs.js defines the first */
 if (typeof createPrograms === 'undefined') importScripts('programs.js');
@@ -99,22 +100,22 @@ function pixelsOf(bitmap, fitted) {
 
 async function convert({ picture, name, method, fit, code }) {
   messages = [];
-  step(0.05, 'starting');
+  step(0.05, 'decoding');
   await load(code);
   const bitmap = fit ? await decode(picture) : null;
   let result;
   if (bitmap) {
-    step(0.3, 'decoded');
+    step(0.3, 'scaling');
     const full = { width: bitmap.width, height: bitmap.height };
     const packed = programs._web_fit_size(full.width, full.height);
     const fitted = { width: packed >>> 16, height: packed & 0xffff };
     const { width, height, rgba } = pixelsOf(bitmap, fitted);
-    step(0.5, 'scaled');
+    step(0.5, 'rendering to the 16 colours');
     result = withBytes(rgba, (at) => withString(method, (methodAt) =>
       takeBytes((sizeAt) => programs._web_rgba_to_bmp(at, width, height, full.width, full.height, methodAt, sizeAt))));
   } else {
     const bytes = new Uint8Array(await picture.arrayBuffer());
-    step(0.3, 'read');
+    step(0.3, 'rendering to the 16 colours');
     result = withBytes(bytes, (at) => withString(method, (methodAt) =>
       takeBytes((sizeAt) => programs._web_file_to_bmp(at, bytes.length, fit ? 1 : 0, methodAt, sizeAt))));
   }

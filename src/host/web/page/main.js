@@ -16,7 +16,7 @@ const $ = (id) => document.getElementById(id);
 const elements = {
   title: $('title'), start: $('start'), stage: $('stage'), status: $('status'), chooser: $('chooser'),
   dithering: $('dithering'), clipList: $('clip-list'), downloadAll: $('download-all'), storage: $('storage'),
-  undo: $('undo'), converting: $('converting'), progress: $('progress'), cancel: $('cancel'),
+  undo: $('undo'), converting: $('converting'), progress: $('progress'), step: $('step'), cancel: $('cancel'),
   paletteChoice: $('palette-choice'), paletteName: $('palette-name'), asItIs: $('as-it-is'), ownColours: $('own-colours'),
 };
 const canvas = $('screen');
