@@ -1,10 +1,12 @@
 // The page that travels: pixnab.html opened from a file:// path with no server cuts a clip
 // byte for byte the native one and converts a picture in its worker; served, after one visit
 // it reloads and cuts a clip with the network gone, Chromium finds its manifest and service
-// worker with no installability errors, and a new build is picked up at the next visit.
+// worker with no installability errors, and a new build is picked up at the next visit; the
+// local server compresses what it sends.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -124,5 +126,30 @@ test('a new build of a served page is picked up at the next visit', async () => 
     assert.ok(seen.length <= 2, `picked up only after ${seen.length} visits`);
   } finally {
     server.close();
+  }
+});
+
+test('the local server sends the page compressed, each file with its type, and nothing outside it', async () => {
+  const port = await new Promise((resolve) => {
+    const probe = createServer().listen(0, '127.0.0.1', () => {
+      const { port: free } = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const server = spawn('python3', [join(root, 'scripts', 'serve_page.py'), site, String(port)], { stdio: 'ignore' });
+  try {
+    const get = (path, headers = {}) => fetch(`http://127.0.0.1:${port}${path}`, { headers });
+    const response = await waitFor('the server', () => get('/programs.wasm', { 'Accept-Encoding': 'gzip' }).catch(() => null));
+    assert.equal(response.headers.get('content-type'), 'application/wasm');
+    // fetch takes the compression off; the length sent is that of the compressed bytes.
+    const sent = Number(response.headers.get('content-length'));
+    const wasm = readFileSync(join(site, 'programs.wasm'));
+    assert.ok(Buffer.from(await response.arrayBuffer()).equals(wasm));
+    assert.ok(sent < wasm.length / 2, `${sent} bytes sent for ${wasm.length}`);
+    assert.equal((await get('/')).headers.get('content-type'), 'text/html; charset=utf-8');
+    assert.equal((await get('/manifest.webmanifest')).headers.get('content-type'), 'application/manifest+json');
+    for (const path of ['/../README.md', '/%2e%2e/README.md', '/no-such-file']) assert.equal((await get(path)).status, 404, path);
+  } finally {
+    server.kill();
   }
 });
