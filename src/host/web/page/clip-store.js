@@ -59,6 +59,7 @@ export class ClipStore {
     this.problem = problem;
     // Called when another tab changed the kept clips and they have been read again.
     this.onChange = () => {};
+    this.persistAsked = false;
     this.channel = typeof BroadcastChannel === 'undefined' ? null : new BroadcastChannel(channelName);
     if (this.channel) this.channel.onmessage = () => this.readAgain();
   }
@@ -86,6 +87,14 @@ export class ClipStore {
     } catch {
       // Read again at the next change.
     }
+  }
+
+  // Once there is a clip to lose: storage the browser may clear when the disk runs short
+  // unless the page asks it not to (browsers grant or refuse this by their own rules).
+  askToPersist() {
+    if (this.persistAsked || !navigator.storage?.persist) return;
+    this.persistAsked = true;
+    navigator.storage.persisted().then((already) => already || navigator.storage.persist()).catch(() => {});
   }
 
   told() {
@@ -144,6 +153,7 @@ export class ClipStore {
       if (this.clips.get(clip.name) === clip) clip.kept = true;
       if (this.unkept().length === 0) this.problem = null;
       this.told();
+      this.askToPersist();
     } catch (error) {
       this.problem = `the clip could not be kept in the browser's storage: ${why(error)}`;
     }
