@@ -1,5 +1,5 @@
 // The programs as the web page runs them: pixnab and rvxview on the page's host, as their
-// native mains run them in the window, and pixprep's conversions, each called by the page's
+// native mains run them in the window, and pixprep's clip to PNG, each called by the page's
 // script with file names in the page's in-memory file system. Each returns the exit status;
 // messages go to standard error, which the page shows. Beside them, the conversion the
 // page's worker calls with bytes in memory: no file system, no program, a bitmap back.
@@ -78,18 +78,9 @@ EMSCRIPTEN_KEEPALIVE int web_pixnab(const char* bitmap) { return run_program("pi
 
 EMSCRIPTEN_KEEPALIVE int web_rvxview(const char* clip) { return run_program("rvxview", clip, rvxview_main); }
 
-// Any picture to a bitmap pixnab draws, fitted to its screen; `method` is one of --dither's
-// (dbs, fs, none), which pixprep checks as it checks the command line.
-EMSCRIPTEN_KEEPALIVE int web_picture_to_bmp(const char* picture, const char* bitmap, const char* method) {
-  std::vector<std::string> arguments{"bmp", "--fit", std::string("--dither=") + method};
-  arguments.insert(arguments.end(), {"--", picture, bitmap});
-  return run_pixprep(std::move(arguments));
-}
-
-// A clip to a PNG in the display colours: as `pixprep png` writes it, or with `aspect` not 0
-// stretched to the 4:3 look of the screen it was cut from, for its preview.
-EMSCRIPTEN_KEEPALIVE int web_clip_to_png(const char* clip, const char* png, int aspect) {
-  if (aspect != 0) return run_pixprep({"png", "--aspect", "--", clip, png});
+// A clip to a PNG in the display colours, as `pixprep png` writes it: its preview and its
+// export.
+EMSCRIPTEN_KEEPALIVE int web_clip_to_png(const char* clip, const char* png) {
   return run_pixprep({"png", "--", clip, png});
 }
 

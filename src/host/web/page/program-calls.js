@@ -27,7 +27,7 @@ export function clipPng(programs, bytes) {
   const png = `${previewFolder}/clip.png`;
   programs.FS.writeFile(clip, bytes);
   try {
-    if (callProgram(programs, 'web_clip_to_png', clip, png, 0) !== 0) return null;
+    if (callProgram(programs, 'web_clip_to_png', clip, png) !== 0) return null;
     return programs.FS.readFile(png);
   } finally {
     for (const path of [clip, png]) {
