@@ -79,7 +79,7 @@ link() {
     --js-library src/host/web/web_browser.js -Wl,--strip-all \
     -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
     -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createPrograms \
-    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_clip_to_png","_web_fit_size","_web_rgba_to_bmp","_web_file_to_bmp","_web_has_own_palette","_malloc","_free"]' \
+    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_clip_to_png","_web_fit_size","_web_rgba_to_bmp","_web_file_to_bmp","_web_has_own_palette","_web_display_table","_malloc","_free"]' \
     -sEXPORTED_RUNTIME_METHODS='["FS","ccall","stringToUTF8","lengthBytesUTF8"]' \
     --no-entry "$@" > "$folder/emcc.log" 2>&1 || { cat "$folder/emcc.log" >&2; rm -f "$folder/programs.wasm"; exit 1; }
 }

@@ -5,6 +5,7 @@
 // page's worker calls with bytes in memory: no file system, no program, a bitmap back.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,22 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* web_file_to_bmp(const std::uint8_t* file, std
     return nullptr;
   }
   return hand_over(bitmap.value(), size);
+}
+
+// The display palette as a bitmap's colour table holds it, 16 x (blue, green, red, 0): the
+// page compares a bitmap's table with it before it asks web_has_own_palette.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_display_table() {
+  static const std::array<std::uint8_t, 64> table = [] {
+    std::array<std::uint8_t, 64> bytes{};
+    for (std::size_t index = 0; index < 16; ++index) {
+      const pixprep::Rgb colour = pixprep::display_colours()[index];
+      bytes[index * 4] = colour.b;
+      bytes[index * 4 + 1] = colour.g;
+      bytes[index * 4 + 2] = colour.r;
+    }
+    return bytes;
+  }();
+  return table.data();
 }
 
 // 1 when the file is a palette bitmap whose colour table is not the display palette (so
