@@ -20,8 +20,8 @@ list(JOIN HOST_SLEEPS "," HOST_SLEEPS_LIST)
 set(PROGRAMS_LINK_OPTIONS
   "SHELL:--js-library ${WEB_BROWSER_LIBRARY}" -Wl,--strip-all
   -sASYNCIFY -sASYNCIFY_IMPORTS=${HOST_SLEEPS_LIST} -sASYNCIFY_STACK_SIZE=65536
-  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createPrograms
-  -sEXPORTED_FUNCTIONS=_web_pixnab,_web_rvxview,_web_picture_to_bmp,_web_clip_to_png,_malloc,_free
+  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createPrograms
+  -sEXPORTED_FUNCTIONS=_web_pixnab,_web_rvxview,_web_clip_to_png,_web_fit_size,_web_rgba_to_bmp,_web_file_to_bmp,_web_has_own_palette,_web_display_table,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,stringToUTF8,lengthBytesUTF8
   --no-entry --profiling-funcs)
 
@@ -80,22 +80,18 @@ add_custom_command(
   COMMENT "Making the page's tables from the C++ headers"
   VERBATIM)
 
-# The page's modules, from main.js on, go out joined as one, page.js, which index.html loads:
-# one script to fetch, not one per import. Every page file goes into the site as well, and
-# the tables beside them, for any other entry point (compile.js is a plain script of its own,
-# run at the top of the page's head).
+# Every page file goes into the site, and the tables beside them, for any entry point of its
+# own (a worker, the service worker; compile.js is a plain script run at the top of the
+# page's head). The modules from main.js on also go out joined by esbuild as one, page.js,
+# which index.html loads: one script to fetch, not one per import.
+find_program(ESBUILD esbuild REQUIRED)
+# The zip writer is put in the site after this (scripts/finish_page.sh) and loaded only when
+# needed.
 set(PAGE_DIR "${CMAKE_SOURCE_DIR}/src/host/web/page")
-set(BUNDLE_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/bundle_page.py")
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS "${PAGE_DIR}/*")
 list(FILTER PAGE_FILES EXCLUDE REGEX "/page\\.js$")
-add_custom_command(
-  OUTPUT "${SITE_DIR}/page.js"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${SITE_DIR}"
-  COMMAND ${PYTHON3} "${BUNDLE_SCRIPT}" "${PAGE_DIR}/main.js" "${SITE_DIR}/page.js" "${PAGE_GENERATED_DIR}"
-  DEPENDS "${BUNDLE_SCRIPT}" ${PAGE_FILES} "${PAGE_GENERATED_DIR}/page_tables.js"
-  COMMENT "Joining the page's modules"
-  VERBATIM)
 set(SITE_FILES "${SITE_DIR}/programs.wasm" "${SITE_DIR}/programs.js" "${SITE_DIR}/page.js")
+set(SITE_COPIES)
 foreach(file ${PAGE_FILES} "${PAGE_GENERATED_DIR}/page_tables.js")
   get_filename_component(name "${file}" NAME)
   add_custom_command(
@@ -103,10 +99,30 @@ foreach(file ${PAGE_FILES} "${PAGE_GENERATED_DIR}/page_tables.js")
     COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${SITE_DIR}/${name}"
     DEPENDS "${file}"
     VERBATIM)
-  list(APPEND SITE_FILES "${SITE_DIR}/${name}")
+  list(APPEND SITE_COPIES "${SITE_DIR}/${name}")
 endforeach()
+list(APPEND SITE_FILES ${SITE_COPIES})
+add_custom_command(
+  OUTPUT "${SITE_DIR}/page.js"
+  COMMAND ${ESBUILD} "${SITE_DIR}/main.js" --bundle --format=esm --log-level=warning --external:./fflate.js "--outfile=${SITE_DIR}/page.js"
+  DEPENDS ${SITE_COPIES}
+  COMMENT "Joining the page's modules"
+  VERBATIM)
+# What scripts/finish_page.sh adds to the site is part of it too.
+set(FINISHED_FILES icon.svg icon-192.png icon-512.png fflate.js)
+list(TRANSFORM FINISHED_FILES PREPEND "${SITE_DIR}/")
 list(JOIN SITE_FILES "|" SITE_FILES_ARGUMENT)
+list(JOIN FINISHED_FILES "|" FINISHED_FILES_ARGUMENT)
+string(APPEND SITE_FILES_ARGUMENT "|${FINISHED_FILES_ARGUMENT}")
+# Then, each time, what makes the site keep and travel (scripts/finish_page.sh): the icon in
+# the manifest's sizes, the zip writer, the service worker's list of this build's files, and
+# the whole page in one file.
+set(ONE_FILE_PAGE "${CMAKE_BINARY_DIR}/pixnab.html")
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} "-DSITE_DIR=${SITE_DIR}" "-DSITE_FILES=${SITE_FILES_ARGUMENT}" -P "${CMAKE_SOURCE_DIR}/cmake/PruneSite.cmake"
+  COMMAND sh "${CMAKE_SOURCE_DIR}/scripts/finish_page.sh" "${ICON_THEME_DIR}" "${SITE_DIR}" "${CMAKE_BINARY_DIR}" "${ONE_FILE_PAGE}"
   DEPENDS ${SITE_FILES}
+  BYPRODUCTS "${ONE_FILE_PAGE}"
+  COMMENT "Making the page keep and travel"
   VERBATIM)
+add_dependencies(site icons)

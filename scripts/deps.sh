@@ -3,9 +3,11 @@
 # stops. Usage: scripts/deps.sh run|test|web|quality|package
 set -eu
 # The web page's build (CMake through emcmake; its scripts in Python; wasm-dis and wasm-opt for
-# the Asyncify list), and its tests in headless Chromium (puppeteer-core and ESLint from npm).
-web="emscripten node-acorn binaryen cmake python3"
-web_test="$web chromium"
+# the Asyncify list; esbuild bundles the script of the one-file page), and its tests in
+# headless Chromium (puppeteer-core and ESLint from npm) with pictures of every kind the
+# browser shows made at test time.
+web="emscripten node-acorn binaryen cmake python3 esbuild"
+web_test="$web chromium imagemagick webp libavif-bin"
 # The Debian package's build (scripts/package.sh: debhelper and the build dependencies of
 # debian/control), and what its checks run: lintian, GNOME's thumbnailer sandbox (bwrap), the
 # file type as desktops look it up (xdg-mime, gio), the AppStream validator; zenity is the file
@@ -19,7 +21,9 @@ case "${1:-}" in
     # The machine's own Node.js may bring npm; otherwise Debian's.
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
   package) packages="$package" ;;
-  web) packages="build-essential console-setup-linux libstb-dev $web" ;;
+  web) packages="build-essential console-setup-linux libstb-dev $web"
+    # npm installs the page's own libraries (src/host/web/npm).
+    command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
   # bench/quality.py: the peers, and the pictures it measures on (wallpapers and logos).
   quality) packages="python3 imagemagick netpbm mate-backgrounds desktop-base" ;;
   *) echo "usage: $0 run|test|web|quality|package" >&2; exit 2 ;;

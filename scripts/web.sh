@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the web page (pixnab, rvxview and pixprep's conversions compiled to WebAssembly with
-# Debian's emscripten, from the same CMake files as the native build) into build-web/site/.
+# Debian's emscripten, from the same CMake files as the native build) into build-web/site/,
+# and the whole page as one file, build-web/pixnab.html.
 # With --serve, then serves it on http://127.0.0.1:PORT/ (PORT from the environment, 8080 by
 # default) until stopped.
 # Usage: scripts/web.sh [--serve]
@@ -20,10 +21,10 @@ export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 jobs=$(nproc); [ "$jobs" -gt 4 ] && jobs=4
 emcmake cmake -S . -B build-web >/dev/null
 cmake --build build-web -j"$jobs"
-echo "The page is in build-web/site/"
+echo "The page is in build-web/site/, and in one file in build-web/pixnab.html"
 
 if [ "$serve" = yes ]; then
   port=${PORT:-8080}
   echo "Serving it on http://127.0.0.1:$port/ (Ctrl+C stops)"
-  exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
+  exec python3 scripts/serve_page.py build-web/site "$port"
 fi

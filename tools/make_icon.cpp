@@ -23,8 +23,9 @@ struct Role {
   const char* name;
 };
 constexpr Role roles[] = {{"apps", "pixnab"}, {"mimetypes", "application-x-rvx-clip"}};
-// The sizes of the hicolor theme that desktops most often ask for.
-constexpr int png_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The sizes of the hicolor theme that desktops most often ask for, and those a web app
+// manifest names (192 and 512).
+constexpr int png_sizes[] = {16, 22, 24, 32, 48, 64, 128, 192, 256, 512};
 
 void append(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(context);

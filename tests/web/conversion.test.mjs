@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { PageConverter, X_MAX, Y_MAX } from './converter.mjs';
+import { PageConverter, bitmapFirstPass } from './converter.mjs';
 import { launch, openPage, root, serve, temporaryFolder } from './support.mjs';
 
 const PIXPREP = process.env.PIXPREP ?? join(root, 'build', 'pixprep');
@@ -29,22 +29,6 @@ function writeShades(path) {
     }
   }
   writeFileSync(path, Buffer.concat([header, pixels]));
-}
-
-// What the first pass of pixnab shows of a 4-bit bitmap pixprep wrote: each pixel's colour
-// from the bitmap's table, black in the margin the viewport leaves out.
-function firstPass(bmp) {
-  const offset = bmp.readUInt32LE(10);
-  const width = bmp.readInt32LE(18);
-  const height = bmp.readInt32LE(22);
-  assert.equal(bmp.readUInt16LE(28), 4);
-  const stride = Math.ceil((width * 4) / 32) * 4;
-  const table = (i) => [bmp[54 + 4 * i + 2], bmp[54 + 4 * i + 1], bmp[54 + 4 * i]];
-  return (x, y) => {
-    if (x > X_MAX || y > Y_MAX || x >= width || y >= height) return [0, 0, 0];
-    const byte = bmp[offset + (height - 1 - y) * stride + (x >> 1)];
-    return table(x % 2 ? byte & 0x0f : byte >> 4);
-  };
 }
 
 before(async () => {
@@ -70,7 +54,7 @@ for (const [method, wording] of [['dbs', 'for the best look'], ['fs', 'dithered'
       const converter = new PageConverter(page);
       await converter.open(picture);
       await converter.move(600, 20);
-      await converter.waitForPicture(firstPass(readFileSync(native)), `the picture converted with ${method}`);
+      await converter.waitForPicture(bitmapFirstPass(readFileSync(native)), `the picture converted with ${method}`);
       assert.match(await page.$eval('#status', (e) => e.textContent), new RegExp(`16 display colours(, | )${wording}`));
       assert.deepEqual(problems, []);
     } finally {

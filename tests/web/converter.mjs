@@ -101,6 +101,22 @@ export async function screenCentres(page, width, height) {
   return Buffer.from(base64, 'base64');
 }
 
+// What the first pass of pixnab shows of a 4-bit bitmap pixprep wrote: each pixel's colour
+// from the bitmap's table, black in the margin the viewport leaves out.
+export function bitmapFirstPass(bmp) {
+  const offset = bmp.readUInt32LE(10);
+  const width = bmp.readInt32LE(18);
+  const height = bmp.readInt32LE(22);
+  if (bmp.readUInt16LE(28) !== 4) throw new Error('not a 4-bit bitmap');
+  const stride = Math.ceil((width * 4) / 32) * 4;
+  const table = (i) => [bmp[54 + 4 * i + 2], bmp[54 + 4 * i + 1], bmp[54 + 4 * i]];
+  return (x, y) => {
+    if (x > X_MAX || y > Y_MAX || x >= width || y >= height) return [0, 0, 0];
+    const byte = bmp[offset + (height - 1 - y) * stride + (x >> 1)];
+    return table(x % 2 ? byte & 0x0f : byte >> 4);
+  };
+}
+
 export class PageConverter {
   constructor(page) {
     this.page = page;

@@ -6,11 +6,18 @@ FOLDER/clip-N.rvx, the whole clip file the N-th drag must write, with its inside
 right, bottom) in FOLDER/insides.json; and FOLDER/stripes.png, a 640 x 480 PNG of vertical
 stripes in the display colours, which fitting turns into 640 x 350 of the same stripes, with
 FOLDER/stripes-first.rgb, the first pass of those, and FOLDER/stripes-N.rvx, the clip the N-th
-drag cuts from them."""
+drag cuts from them.
+
+python3 fixtures.py pictures FOLDER writes the pictures only a browser decodes or that are
+too large for pixprep's whole-picture readers, from the stripes and the tools Debian has:
+large.jpg (8000 x 6000, 48 megapixels), large.png (10000 x 10000), stripes.webp and
+stripes.avif (lossless), upright.jpg (64 x 32, red left, blue right, with EXIF orientation 6:
+shown turned a quarter clockwise, red above blue)."""
 
 import json
 import os
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -62,5 +69,44 @@ def main(folder, drags):
         json.dump(insides, f)
 
 
+def write_large_png(path, width, height):
+    """An 8-bit RGB PNG of the stripes, compressed a row at a time: a large picture costs
+    little memory to make."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\0" + b"".join(bytes(PALETTE_RGB[stripe(x * 640 // width, 0)]) for x in range(width))
+    packer = zlib.compressobj(6)
+    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def with_exif_orientation(jpeg, orientation):
+    """The JPEG with an EXIF segment that holds only its orientation, right after its start."""
+    ifd = struct.pack("<H", 1) + struct.pack("<HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack("<I", 0)
+    tiff = b"II*\0" + struct.pack("<I", 8) + ifd
+    body = b"Exif\0\0" + tiff
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
+
+
+def pictures(folder):
+    stripes = os.path.join(folder, "stripes.png")
+    write_png(stripes, 640, 480, stripe)
+    subprocess.run(["convert", "-size", "8000x6000", "gradient:red-blue", "-quality", "85",
+                    os.path.join(folder, "large.jpg")], check=True)
+    write_large_png(os.path.join(folder, "large.png"), 10000, 10000)
+    subprocess.run(["cwebp", "-quiet", "-lossless", stripes, "-o", os.path.join(folder, "stripes.webp")], check=True)
+    subprocess.run(["avifenc", "--lossless", stripes, os.path.join(folder, "stripes.avif")], check=True,
+                   stdout=subprocess.DEVNULL)
+    sideways = subprocess.run(["convert", "-size", "32x32", "xc:red", "-size", "32x32", "xc:blue", "+append",
+                               "-quality", "95", "jpg:-"], check=True, stdout=subprocess.PIPE).stdout
+    with open(os.path.join(folder, "upright.jpg"), "wb") as f:
+        f.write(with_exif_orientation(sideways, 6))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1], json.loads(sys.argv[2]) if len(sys.argv) > 2 else [])
+    if sys.argv[1] == "pictures":
+        pictures(sys.argv[2])
+    else:
+        main(sys.argv[1], json.loads(sys.argv[2]) if len(sys.argv) > 2 else [])

@@ -9,7 +9,7 @@ import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'no
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { PageConverter, makeFixtures, screenCentres, sleep } from './converter.mjs';
-import { choose, drop, launch, openPage, root, serve, temporaryFolder, waitFor } from './support.mjs';
+import { choose, downloadAllClips, drop, launch, openPage, root, serve, temporaryFolder, waitFor } from './support.mjs';
 
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]]];
 let server;
@@ -146,17 +146,13 @@ test('outside the canvas, the keyboard alone opens files, picks the colours and 
   await converter.escape();
   assert.equal(await focused(), 'chooser', 'back at the start, the chooser has the keys');
 
-  const downloads = temporaryFolder();
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
   assert.equal(await focused(), 'download-all');
-  await page.keyboard.press('Enter');
+  const { folder: downloads, entries } = await downloadAllClips(page, () => page.keyboard.press('Enter'));
+  assert.deepEqual(Object.keys(entries), ['keys.rvx']);
+  assert.ok(Buffer.from(entries['keys.rvx']).equals(fixtures.clip(0)), 'all of them downloaded');
   const downloaded = join(downloads, 'keys.rvx');
-  await waitFor('the download', () => existsSync(downloaded));
-  await sleep(100);
-  assert.ok(readFileSync(downloaded).equals(fixtures.clip(0)), 'all of them downloaded');
   rmSync(downloaded);
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('download')), 'keys.rvx');
@@ -216,6 +212,7 @@ async function showClipAndPress(page, key) {
   });
 }
 
+// A picture the page converts speaks of the page, not of a command the user never met.
 test('bad bitmaps, clips and pictures give the programs\' own messages and nothing else', async (t) => {
   const bad = [
     ['pixnab', 'short.bmp', Buffer.from('BM\x04\x00', 'latin1')],
@@ -232,17 +229,23 @@ test('bad bitmaps, clips and pictures give the programs\' own messages and nothi
   for (const [program, name, bytes] of bad) {
     writeFileSync(join(folder, name), bytes);
     const args = program === 'pixprep' ? ['bmp', '--fit', '--', name, 'out.bmp'] : [name];
-    const native = nativeMessage(program, args);
+    const native = program === 'pixprep' ? null : nativeMessage(program, args);
     await choose(page, join(folder, name));
-    const message = await waitFor(`the message for ${name}`, async () => {
-      const text = await status(page);
-      const settled = await page.$eval('#start', (e) => !e.hidden && !document.getElementById('chooser').disabled);
+    // Read in one go: a conversion's message changes while it runs.
+    const message = await waitFor(`the message for ${name}`, () => page.evaluate(() => {
+      const text = document.getElementById('status').textContent;
+      const settled = !document.getElementById('start').hidden && !document.getElementById('chooser').disabled;
       return settled && text ? text : null;
-    });
+    }));
     assert.equal(await page.$eval('#status', (e) => e.className), 'error', name);
-    assert.match(message, new RegExp(`^${program}: ${name.replace('.', '\\.')}: `), name);
-    if (native === null) t.diagnostic(`no native build: ${name}'s message not compared`);
-    else assert.equal(message, native, name);
+    if (program === 'pixprep') {
+      assert.match(message, new RegExp(`^${name.replace('.', '\\.')}: this browser does not show it, .*the page`), name);
+      assert.doesNotMatch(message, /pixprep|--/, name);
+    } else {
+      assert.match(message, new RegExp(`^${program}: ${name.replace('.', '\\.')}: `), name);
+      if (native === null) t.diagnostic(`no native build: ${name}'s message not compared`);
+      else assert.equal(message, native, name);
+    }
     t.diagnostic(message);
     await page.$eval('#status', (e) => { e.textContent = ''; });
   }

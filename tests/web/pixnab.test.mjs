@@ -4,11 +4,11 @@
 // the same size; a right-button cancel, keys typed while dragging, keys without a character
 // at the prompt, the refusals, and the confirmation delay.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { CANVAS, PageConverter, canvasPoint, makeFixtures, sleep, withOutline } from './converter.mjs';
-import { canvasPixels, launch, openPage, serve, temporaryFolder, waitFor } from './support.mjs';
+import { canvasPixels, downloadAllClips, launch, openPage, serve, temporaryFolder } from './support.mjs';
 
 // The native tests' drags: from the top-left, bottom-right, bottom-left and top-right corner.
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[0, 150], [639, 0]], [[250, 230], [243, 349]],
@@ -38,12 +38,8 @@ async function start() {
 }
 
 async function downloadAll(page, count) {
-  const folder = temporaryFolder();
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-  await page.click('#download-all');
-  await waitFor(`${count} downloads`, () => readdirSync(folder).filter((n) => n.endsWith('.rvx')).length === count, 15000);
-  await sleep(100);
+  const { folder, entries } = await downloadAllClips(page);
+  assert.equal(Object.keys(entries).filter((n) => n.endsWith('.rvx')).length, count);
   return folder;
 }
 

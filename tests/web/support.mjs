@@ -2,11 +2,12 @@
 // the way it runs on a machine with no display (as root only with --no-sandbox), the page
 // opened and waited for, and the canvas read back.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, existsSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { basename, dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { unzipSync } from 'fflate';
 import puppeteer from 'puppeteer-core';
 
 export const here = dirname(fileURLToPath(import.meta.url));
@@ -16,7 +17,7 @@ export const site = process.env.WEB_SITE ?? join(root, 'build-web', 'site');
 export const viewport = { width: 1700, height: 1300, deviceScaleFactor: 1 };
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
-  '.svg': 'image/svg+xml' };
+  '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
 // Serves `folder` (the built page by default) on a free port of 127.0.0.1.
 export async function serve(folder = site) {
@@ -47,8 +48,10 @@ export function chromiumPath() {
   throw new Error('no Chromium found: install Debian\'s chromium or set CHROMIUM');
 }
 
-export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'pixnab-web-profile-'));
+// A browser on a new profile, removed when it closes; or on `profile`, kept, for a test of
+// what a browser started again on the same profile finds.
+export async function launch({ profile: kept = null } = {}) {
+  const profile = kept ?? mkdtempSync(join(tmpdir(), 'pixnab-web-profile-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   // Chromium refuses to start as root with its sandbox; users of the page are never root.
@@ -57,7 +60,7 @@ export async function launch() {
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    rmSync(profile, { recursive: true, force: true });
+    if (!kept) rmSync(profile, { recursive: true, force: true });
   };
   return browser;
 }
@@ -65,9 +68,18 @@ export async function launch() {
 // The page loaded and its programs ready; `problems` collects every console error, uncaught
 // exception and failed request from then on, `warnings` the console's warnings (the tests'
 // own reading of the canvas draws one from Chromium).
-export async function openPage(browser, url) {
+// Each test starts with nothing kept from an earlier one (clips, service worker, its cache)
+// unless `keep` says otherwise.
+// `prepare(page)` runs before the page is loaded.
+export async function openPage(browser, url, { keep = false, prepare = null } = {}) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  await prepare?.(page);
+  if (!keep && url.startsWith('http')) {
+    const session = await page.createCDPSession();
+    await session.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'all' });
+    await session.detach();
+  }
   const problems = [];
   const warnings = [];
   page.on('console', (message) => {
@@ -77,7 +89,7 @@ export async function openPage(browser, url) {
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
   await page.goto(url);
-  await page.waitForSelector('body[data-ready="yes"]', { timeout: 20000 });
+  await page.waitForSelector('body[data-ready="yes"][data-clips="listed"]', { timeout: 20000 });
   return { page, problems, warnings };
 }
 
@@ -130,4 +142,25 @@ export async function waitFor(what, probe, timeoutMs = 10000) {
 
 export function temporaryFolder() {
   return mkdtempSync(join(tmpdir(), 'pixnab-web-'));
+}
+
+// "Download all" clicked (or `start` run to the same end) and the .zip it downloads unpacked
+// into a new folder: the folder, and each file in the zip by name.
+export async function downloadAllClips(page, start = () => page.click('#download-all')) {
+  const folder = temporaryFolder();
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await start();
+  const zip = join(folder, 'pixnab-clips.zip');
+  await waitFor('the zip of all clips', () => existsSync(zip), 15000);
+  const entries = await waitFor('the whole zip', () => {
+    try {
+      return unzipSync(readFileSync(zip));
+    } catch {
+      return null; // still being written
+    }
+  });
+  rmSync(zip);
+  for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(folder, name), bytes);
+  return { folder, entries };
 }

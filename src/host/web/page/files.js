@@ -1,12 +1,38 @@
 // Files in and clips out: a chosen or dropped file moved into the programs' in-memory file
-// system and run (a picture converted by pixprep first where pixnab needs it), and every clip
-// pixnab writes listed with a preview, ready to download.
+// system and run (a picture converted first in the page's worker where pixnab needs it), and
+// every clip pixnab writes moved, as soon as it is whole, into the page's kept clips.
+import { Cancelled } from './conversion.js';
+import { hasOwnPalette, previewFolder } from './program-calls.js';
 
 // Where files live: what pixnab reads and writes, what the page was given, the previews.
 const workFolder = '/work';
 const openedFolder = '/opened';
-const previewFolder = '/previews';
+// Files up to this size are read whole at once (one read is quicker than two).
+const wholeReadBytes = 4 << 20;
 export const folders = [workFolder, openedFolder, previewFolder];
+
+// Every folder but the page's own is made read-only (the programs' file system then refuses,
+// as a real one would, with the program's own "Cannot write" message), so that a clip named
+// "../up" or "/abs" is never written where the page does not look for clips.
+export function confine(FS) {
+  const own = new Set(folders);
+  const walk = (path) => {
+    if (own.has(path) || path.startsWith('/proc')) return;
+    let entries;
+    try {
+      entries = FS.readdir(path);
+      FS.chmod(path, 0o555);
+    } catch {
+      return;
+    }
+    for (const entry of entries) {
+      if (entry === '.' || entry === '..') continue;
+      const child = path === '/' ? `/${entry}` : `${path}/${entry}`;
+      if (FS.isDir(FS.lstat(child).mode)) walk(child);
+    }
+  };
+  walk('/');
+}
 
 // A 16-colour bitmap goes to pixnab as it is, and so does anything that starts as a bitmap
 // but is too short to say what it holds: pixnab's own message then tells what is wrong.
@@ -27,85 +53,42 @@ export function say(status, text, kind = '') {
 
 export class Files {
   // `messages` collects what the programs print; `queue` takes the program's input while
-  // one runs; `page` is the host's side, whose canvas is closed when a program ends.
-  constructor({ programs, queue, page, messages, elements }) {
+  // one runs; `page` is the host's side, whose canvas is closed when a program ends;
+  // `conversion` converts pictures in the worker; `gallery` keeps the clips.
+  constructor({ programs, queue, page, messages, elements, conversion }) {
     this.programs = programs;
     this.queue = queue;
     this.page = page;
     this.messages = messages;
     this.elements = elements;
-    this.clips = new Map(); // name -> { node, url, item, preview }
+    this.conversion = conversion;
+    this.gallery = null;
+    // Clips written before the kept ones were read, for the gallery once it is there.
+    this.early = [];
     this.running = false;
+  }
+
+  setGallery(gallery) {
+    this.gallery = gallery;
+    for (const [name, bytes] of this.early.splice(0)) gallery.add(name, bytes);
   }
 
   say(text, kind) {
     say(this.elements.status, text, kind);
   }
 
-  callProgram(name, ...strings) {
-    const { programs } = this;
-    const pointers = strings.map((s) => {
-      const size = programs.lengthBytesUTF8(s) + 1;
-      const pointer = programs._malloc(size);
-      programs.stringToUTF8(s, pointer, size);
-      return pointer;
-    });
-    try {
-      return programs[`_${name}`](...pointers);
-    } finally {
-      pointers.forEach((p) => programs._free(p));
-    }
-  }
-
-  preview(name) {
-    const png = `${previewFolder}/${name}.png`;
-    if (this.callProgram('web_clip_to_png', `${workFolder}/${name}`, png) !== 0) return null;
-    const bytes = this.programs.FS.readFile(png);
-    this.programs.FS.unlink(png);
-    return URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
-  }
-
-  // Clips pixnab has written since the last look; a new file of a known name replaces the
-  // earlier clip, as the program itself replaces the file.
+  // Clips pixnab has written since the last look, each moved into the gallery: any name that
+  // ends in .rvx, hidden ones too (the program's temporary files end otherwise).
   listClips() {
     const { FS } = this.programs;
     for (const name of FS.readdir(workFolder)) {
-      if (!name.endsWith('.rvx') || name.startsWith('.')) continue;
+      if (!name.endsWith('.rvx')) continue;
       const path = `${workFolder}/${name}`;
-      const node = FS.stat(path).ino;
-      const known = this.clips.get(name);
-      if (known && known.node === node) continue;
+      if (!FS.isFile(FS.stat(path).mode)) continue;
       const bytes = FS.readFile(path);
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/x-rvx-clip' }));
-      const item = known ? known.item : document.createElement('li');
-      if (known) {
-        URL.revokeObjectURL(known.url);
-        if (known.preview) URL.revokeObjectURL(known.preview);
-      }
-      const previewUrl = this.preview(name);
-      item.replaceChildren();
-      if (previewUrl) {
-        const image = document.createElement('img');
-        image.src = previewUrl;
-        image.alt = `preview of ${name}`;
-        item.append(image);
-      }
-      const link = document.createElement('a');
-      link.href = url;
-      link.download = name;
-      link.textContent = name;
-      item.append(link, ` (${bytes.length.toLocaleString('en')} bytes)`);
-      if (!known) this.elements.clipList.append(item);
-      this.clips.set(name, { node, url, item, preview: previewUrl });
-    }
-    this.elements.downloadAll.disabled = this.clips.size === 0;
-  }
-
-  async downloadAll() {
-    for (const { item } of this.clips.values()) {
-      item.querySelector('a').click();
-      // Browsers take one download at a time from a page more readily than a burst.
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      FS.unlink(path);
+      if (this.gallery) this.gallery.add(name, bytes);
+      else this.early.push([name, bytes]);
     }
   }
 
@@ -131,45 +114,88 @@ export class Files {
     this.queue.accepting = running;
   }
 
+  // The user's choice for a bitmap whose colours pixnab would not show as they are.
+  askPalette(name) {
+    const { paletteChoice, paletteName, asItIs, ownColours } = this.elements;
+    paletteName.textContent = name;
+    paletteChoice.hidden = false;
+    ownColours.focus();
+    return new Promise((resolve) => {
+      const choose = (choice) => () => {
+        paletteChoice.hidden = true;
+        asItIs.onclick = null;
+        ownColours.onclick = null;
+        resolve(choice);
+      };
+      asItIs.onclick = choose('as it is');
+      ownColours.onclick = choose('own colours');
+    });
+  }
+
+  // The bitmap pixnab is to draw for a picture that is not a clip, with a note of what was
+  // done to it; null when the user cancelled or it failed (and the page said so).
+  async bitmapFor(file, name) {
+    const { elements } = this;
+    // A photograph stays out of the page's thread: of a large file only the start is read here.
+    const whole = file.size <= wholeReadBytes;
+    const head = new Uint8Array(await (whole ? file : file.slice(0, 30)).arrayBuffer());
+    const method = elements.dithering.value;
+    let fit = true;
+    if (isFourBitBitmap(head)) {
+      const bytes = whole ? head : new Uint8Array(await file.arrayBuffer());
+      if (!hasOwnPalette(this.programs, bytes) || await this.askPalette(name) === 'as it is') {
+        return { bytes, name, note: '' };
+      }
+      fit = false;
+    }
+    this.say(`Converting ${name} to the 16 display colours...`);
+    try {
+      const bytes = await this.conversion.convert(file, name, { method, fit });
+      const how = { dbs: ' for the best look', fs: ', dithered', none: ', each pixel its nearest' }[method] ?? '';
+      const note = fit ? `${name} was converted to the 16 display colours${how}, and fitted to the screen. `
+        : `${name} was converted to the 16 display colours from its own${how}. `;
+      return { bytes, name: `${name.replace(/\.[^.]*$/, '')}.bmp`, note };
+    } catch (error) {
+      this.say(error.message, error instanceof Cancelled ? '' : 'error');
+      return null;
+    }
+  }
+
+  // Shows a kept clip in rvxview.
+  async show(clip) {
+    if (this.running) {
+      this.say('Finish with the program first (Esc ends pixnab, any key rvxview).');
+      return;
+    }
+    await this.open(new File([clip.bytes], clip.name));
+  }
+
   async open(file) {
     if (this.running) return;
     const { programs, messages, elements } = this;
     this.setRunning(true);
     elements.chooser.disabled = true;
+    const name = safeName(file);
     let note = '';
     try {
-      const name = safeName(file);
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      const opened = `${openedFolder}/${name}`;
-      programs.FS.writeFile(opened, bytes);
       let status;
       if (/\.rvx$/i.test(name)) {
+        programs.FS.writeFile(`${openedFolder}/${name}`, new Uint8Array(await file.arrayBuffer()));
         this.say(`Showing ${name}: press any key to come back.`);
         status = await this.run('web_rvxview', openedFolder, name);
       } else {
-        let bitmap = name;
-        if (isFourBitBitmap(bytes)) {
-          programs.FS.writeFile(`${workFolder}/${bitmap}`, bytes);
-        } else {
-          bitmap = `${name.replace(/\.[^.]*$/, '')}.bmp`;
-          const method = elements.dithering.value;
-          messages.length = 0;
-          programs.FS.chdir(openedFolder);
-          if (this.callProgram('web_picture_to_bmp', name, `${workFolder}/${bitmap}`, method) !== 0) {
-            this.say(messages.join('\n'), 'error');
-            return;
-          }
-          const how = { dbs: ' for the best look', fs: ', dithered', none: ', each pixel its nearest' }[method] ?? '';
-          note = `${name} was converted to the 16 display colours${how}, and fitted to the screen. `;
-        }
+        const bitmap = await this.bitmapFor(file, name);
+        if (!bitmap) return;
+        note = bitmap.note;
+        programs.FS.writeFile(`${workFolder}/${bitmap.name}`, bitmap.bytes);
         this.say(`${note}pixnab is running: Esc ends it.`);
-        status = await this.run('web_pixnab', workFolder, bitmap);
-        this.removeQuietly(`${workFolder}/${bitmap}`);
+        status = await this.run('web_pixnab', workFolder, bitmap.name);
+        this.removeQuietly(`${workFolder}/${bitmap.name}`);
       }
       if (status !== 0) this.say(messages.join('\n') || `The program ended with status ${status}.`, 'error');
       else this.say(`${note}${messages.join('\n')}`.trim());
     } finally {
-      this.removeQuietly(`${openedFolder}/${safeName(file)}`);
+      this.removeQuietly(`${openedFolder}/${name}`);
       this.setRunning(false);
       this.page.closeCanvas();
       elements.start.hidden = false;

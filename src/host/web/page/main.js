@@ -1,17 +1,23 @@
 // The page around the programs: it loads them, gives them the canvas through the host's side,
 // and opens the files it is given with them.
 import { Drawing } from './drawing.js';
+import { ClipStore } from './clip-store.js';
+import { Conversion } from './conversion.js';
 import { EventQueue } from './events.js';
-import { Files, folders, say } from './files.js';
+import { Files, confine, folders, say } from './files.js';
+import { Gallery } from './gallery.js';
 import { listenToCanvas } from './input.js';
 import { Milestone, reach } from './milestones.js';
+import { keepForOffline } from './offline.js';
 import { PageEvent } from './page_tables.js';
 import { hostSide } from './protocol.js';
 
 const $ = (id) => document.getElementById(id);
 const elements = {
   title: $('title'), start: $('start'), stage: $('stage'), status: $('status'), chooser: $('chooser'),
-  dithering: $('dithering'), clipList: $('clip-list'), downloadAll: $('download-all'),
+  dithering: $('dithering'), clipList: $('clip-list'), downloadAll: $('download-all'), storage: $('storage'),
+  undo: $('undo'), converting: $('converting'), progress: $('progress'), step: $('step'), cancel: $('cancel'),
+  paletteChoice: $('palette-choice'), paletteName: $('palette-name'), asItIs: $('as-it-is'), ownColours: $('own-colours'),
 };
 const canvas = $('screen');
 let files = null;
@@ -25,13 +31,15 @@ const drawing = new Drawing({
 });
 const page = hostSide({ queue, drawing, elements });
 const messages = [];
+const offlineDelayMs = 2000;
+const conversion = new Conversion(elements);
+const clipStore = ClipStore.open();
 
 listenToCanvas(canvas, queue);
 window.addEventListener('resize', () => {
   if (queue.accepting) drawing.layOut();
 });
 $('stop').addEventListener('click', () => queue.push([PageEvent.stop, 0, 0]));
-elements.downloadAll.addEventListener('click', () => files?.downloadAll());
 elements.chooser.addEventListener('change', () => {
   if (elements.chooser.files.length > 0) files?.open(elements.chooser.files[0]);
 });
@@ -64,8 +72,18 @@ window.createPrograms({
   },
 }).then((programs) => {
   for (const folder of folders) programs.FS.mkdir(folder);
-  files = new Files({ programs, queue, page, messages, elements });
+  confine(programs.FS);
+  files = new Files({ programs, queue, page, messages, elements, conversion });
   elements.chooser.disabled = false;
   reach(Milestone.ready);
   document.body.dataset.ready = 'yes';
+  // The kept clips are listed once the browser's storage answers: the page does not wait for it.
+  clipStore.then((store) => {
+    files.setGallery(new Gallery({ store, programs, elements, show: (clip) => files.show(clip),
+      say: (text, kind) => files.say(text, kind) }));
+    document.body.dataset.clips = 'listed';
+    // Not at once: the worker's first install fetches every file of the page again, which
+    // would slow a picture opened the moment the page is ready.
+    setTimeout(keepForOffline, offlineDelayMs);
+  });
 });

@@ -1,0 +1,135 @@
+'use strict';
+// The page's picture conversion, away from the page's own thread so that the page stays
+// responsive, shows how far it has got, and can stop it (by ending this worker). The browser
+// decodes the picture (any format it shows, turned upright as its EXIF orientation says) and,
+// for a picture far larger than the screen, shrinks it to twice the fitted size; pixprep's own
+// code in the programs' module then fits it as --fit does and renders it to the 16 colours.
+// What the browser does not show goes to pixprep's own readers instead.
+//
+// Asked:  { picture: Blob, name, method: 'dbs' | 'fs' | 'none', fit: true | false, code: WebAssembly.Module }
+//         fit false converts a palette bitmap with its own colours at its own size.
+// Answers: { progress: 0..1, step: what it is doing now } while working, then
+//          { bitmap: Uint8Array } or { failed: text }.
+
+/* global createPrograms, importScripts -- a classic worker's: programs.js defines the first */
+if (typeof createPrograms === 'undefined') importScripts('programs.js');
+
+let programs = null;
+let messages = [];
+
+async function load(code) {
+  if (!programs) {
+    programs = await createPrograms({
+      print: (line) => messages.push(line),
+      printErr: (line) => messages.push(line),
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(code, imports).then((instance) => receive(instance));
+        return {};
+      },
+    });
+  }
+  return programs;
+}
+
+function step(progress, text) {
+  postMessage({ progress, step: text });
+}
+
+// Calls a conversion that hands back a block of bytes (freed here) with its size written to
+// the last argument; the bytes, or null with the programs' messages kept.
+function takeBytes(call) {
+  const sizeAt = programs._malloc(4);
+  try {
+    const block = call(sizeAt);
+    if (!block) return null;
+    const size = programs.HEAPU32[sizeAt >> 2];
+    const bytes = programs.HEAPU8.slice(block, block + size);
+    programs._free(block);
+    return bytes;
+  } finally {
+    programs._free(sizeAt);
+  }
+}
+
+function withString(text, use) {
+  const size = programs.lengthBytesUTF8(text) + 1;
+  const at = programs._malloc(size);
+  programs.stringToUTF8(text, at, size);
+  try {
+    return use(at);
+  } finally {
+    programs._free(at);
+  }
+}
+
+function withBytes(bytes, use) {
+  const at = programs._malloc(Math.max(bytes.length, 1));
+  if (!at) throw new Error('there is not enough memory for it');
+  programs.HEAPU8.set(bytes, at);
+  try {
+    return use(at);
+  } finally {
+    programs._free(at);
+  }
+}
+
+// The picture upright, or null when the browser does not show this kind of file.
+async function decode(picture) {
+  try {
+    return await createImageBitmap(picture, { imageOrientation: 'from-image' });
+  } catch {
+    return null;
+  }
+}
+
+// The decoded picture's RGBA pixels: at its own size, or, where it is more than twice the
+// fitted size across or down, shrunk by the browser to twice that size along that axis, so
+// that a photograph of any size costs little memory here. pixprep's area resampling does the
+// rest, as it would from the picture's own pixels.
+function pixelsOf(bitmap, fitted) {
+  const width = Math.min(bitmap.width, fitted.width * 2);
+  const height = Math.min(bitmap.height, fitted.height * 2);
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.imageSmoothingEnabled = true;
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(bitmap, 0, 0, width, height);
+  bitmap.close();
+  return { width, height, rgba: context.getImageData(0, 0, width, height).data };
+}
+
+async function convert({ picture, name, method, fit, code }) {
+  messages = [];
+  step(0.05, 'decoding');
+  await load(code);
+  const bitmap = fit ? await decode(picture) : null;
+  let result;
+  if (bitmap) {
+    step(0.3, 'scaling');
+    const full = { width: bitmap.width, height: bitmap.height };
+    const packed = programs._web_fit_size(full.width, full.height);
+    const fitted = { width: packed >>> 16, height: packed & 0xffff };
+    const { width, height, rgba } = pixelsOf(bitmap, fitted);
+    step(0.5, 'rendering to the 16 colours');
+    result = withBytes(rgba, (at) => withString(method, (methodAt) =>
+      takeBytes((sizeAt) => programs._web_rgba_to_bmp(at, width, height, full.width, full.height, methodAt, sizeAt))));
+  } else {
+    const bytes = new Uint8Array(await picture.arrayBuffer());
+    step(0.3, 'rendering to the 16 colours');
+    result = withBytes(bytes, (at) => withString(method, (methodAt) =>
+      takeBytes((sizeAt) => programs._web_file_to_bmp(at, bytes.length, fit ? 1 : 0, methodAt, sizeAt))));
+  }
+  if (result) {
+    step(1, 'done');
+    postMessage({ bitmap: result }, [result.buffer]);
+  } else {
+    // pixprep's reasons name pixprep; here the page is what reads.
+    const reason = (messages.join('\n') || 'it could not be converted').replaceAll('pixprep', 'the page');
+    const shown = fit && !bitmap ? `this browser does not show it, and the page's own reader says: ${reason}` : reason;
+    postMessage({ failed: `${name}: ${shown}` });
+  }
+}
+
+self.onmessage = (event) => {
+  convert(event.data).catch((error) => postMessage({ failed: `${event.data.name}: ${error.message ?? error}` }));
+};
