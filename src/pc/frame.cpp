@@ -84,6 +84,11 @@ void render_frame(const Machine& m, Frame& out, PointerOverlay overlay) {
   if (overlay == PointerOverlay::with_pointer && pointer_box(m)) draw_mouse_pointer(out, m.mouse.x(), m.mouse.y());
 }
 
+bool FrameTracker::changed(const Machine& m) const {
+  return whole_frame_due_ || frame_.width != m.video.width() || frame_.height != m.video.height() ||
+         m.video.changed() || pointer_box(m) != pointer_drawn_;
+}
+
 const std::vector<PixelRect>& FrameTracker::update(Machine& m) {
   changed_ = m.video.take_changed_rects();
   const PixelSize size{m.video.width(), m.video.height()};

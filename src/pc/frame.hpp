@@ -38,6 +38,8 @@ class FrameTracker {
   // Brings the frame up to date and gives the rectangles of it that changed since the last
   // call; the whole frame the first time, after a mode change, and after redraw_all().
   const std::vector<PixelRect>& update(Machine& m);
+  // Whether update() would give anything now (asks, takes nothing).
+  bool changed(const Machine& m) const;
   const Frame& frame() const { return frame_; }
   // The next update gives the whole frame (a new window, a window whose content was lost).
   void redraw_all() { whole_frame_due_ = true; }

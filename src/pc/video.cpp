@@ -13,7 +13,6 @@ void VideoMemory::set_mode(VideoMode mode) {
 
 void VideoMemory::set_palette_register(int i, std::uint8_t ega_value) {
   const auto value = static_cast<std::uint8_t>(ega_value & 0x3F);
-  ++generation_;
   if (palette_[i] == value) return;
   palette_[i] = value;
   changed_.add_everything();
@@ -46,7 +45,6 @@ bool same_word(const std::uint8_t* a, const std::uint8_t* b) {
 }  // namespace
 
 void VideoMemory::touch_row_changes(int x, int y, std::span<const std::uint8_t> before) {
-  ++generation_;
   const std::uint8_t* now = pixels_.data() + static_cast<std::size_t>(y) * max_width + x;
   const std::uint8_t* was = before.data();
   const std::size_t width = before.size();
@@ -94,7 +92,6 @@ int VideoMemory::height() const {
 
 void VideoMemory::clear_pixels() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
-  ++generation_;
   changed_.add_everything();
 }
 

@@ -32,7 +32,6 @@ class VideoMemory {
   std::uint8_t pixel(int x, int y) const { return pixels_[y * max_width + x]; }
   void set_pixel(int x, int y, std::uint8_t index) {
     pixels_[y * max_width + x] = index & 0x0F;
-    ++generation_;
     changed_.add({x, y, 1, 1});
   }
   // Row-major rows of max_width bytes; callers that write through it must call touch() with
@@ -48,15 +47,14 @@ class VideoMemory {
   TextScreen& text() { return text_; }
   const TextScreen& text() const { return text_; }
 
-  // Counts every change, so a host presents a frame only when something changed.
-  std::uint64_t generation() const { return generation_ + text_.generation(); }
+  // Whether anything of the current mode's screen changed since the last take_changed_rects()
+  // (asks, takes nothing).
+  bool changed() const { return mode_ == VideoMode::text_80x25 ? !text_.unchanged() : !changed_.empty(); }
   // Pixels written through pixels(): these, or (with no rectangle) any of them.
   void touch(const PixelRect& written) {
-    ++generation_;
     changed_.add(written);
   }
   void touch() {
-    ++generation_;
     changed_.add_everything();
   }
   // A row written through pixels() from (x, y), which held `before` until then: only the runs
@@ -73,7 +71,6 @@ class VideoMemory {
   std::array<std::uint8_t, max_width * max_height> pixels_{};
   std::array<std::uint8_t, 16> palette_ = ega::default_palette;
   TextScreen text_;
-  std::uint64_t generation_ = 0;
   ChangedRects changed_;  // of the graphics screen; the text screen keeps its own
 };
 

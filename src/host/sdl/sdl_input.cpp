@@ -9,7 +9,6 @@
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "host/core/button_feed.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/core/text_input.hpp"
 #include "pc/keyboard.hpp"
@@ -83,16 +82,13 @@ bool is_enter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENT
 }  // namespace
 
 void Host::move_pointer(Machine& m, int window_x, int window_y) {
-  pointer_place_ = PointerPlace{window_x, window_y, m.video.width(), m.video.height()};
-  const ScreenPoint p = window_to_screen(window_->picture_in_window(), m.video.width(), m.video.height(), window_x, window_y);
-  pointer_inside_picture_ = p.inside;
-  m.mouse.host_move_to(p.x, p.y);
+  pointer_.move_to(m, window_->picture_in_window(), window_x, window_y);
   update_host_cursor(m);
 }
 
 void Host::update_host_cursor(const Machine& m) {
-  // One pointer only: the host's own is hidden where the driver's is drawn.
-  if (window_) window_->set_host_cursor_hidden(pointer_inside_picture_ && m.mouse.pointer_shown());
+  if (!window_) return;
+  if (const std::optional<bool> hidden = pointer_.cursor_hidden_change(m)) window_->set_host_cursor_hidden(*hidden);
 }
 
 bool Host::handle_event(const SDL_Event& e, Machine& m) {
@@ -116,7 +112,7 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
           m.mouse.host_release_all();
           return true;
         case SDL_WINDOWEVENT_LEAVE:
-          pointer_inside_picture_ = false;
+          pointer_.left_window();
           update_host_cursor(m);
           return false;
         default: return false;
@@ -141,7 +137,7 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
     case SDL_MOUSEMOTION:
       move_pointer(m, e.motion.x, e.motion.y);
       return true;
-    default: return false;  // button events go to deliver_buttons, several at a time
+    default: return false;  // button changes go through input delivery, several at a time
   }
 }
 
@@ -177,56 +173,39 @@ bool is_button_event(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN 
 }  // namespace
 
 std::optional<Nanoseconds> Host::next_event_due(const Machine& m) {
-  const Nanoseconds now = m.clock.now_ns();
-  const auto held = [&] { return buttons_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread()); };
-  // A button change held back for the program to see the last: looked at again then.
-  if (buttons_.pending()) return held().value_or(now);
-  if (queue_.empty()) return std::nullopt;
-  const Nanoseconds at = std::max(queue_.front().wall_ns, now);
-  if (is_button_event(queue_.front().event)) {
-    if (const auto until = held()) return std::max(at, *until);
-  }
-  return at;
+  if (queue_.empty()) return input_.next_due(m, std::nullopt, false);
+  return input_.next_due(m, queue_.front().wall_ns, is_button_event(queue_.front().event));
 }
 
-void Host::take_buttons(Machine& m) {
-  // The button events due together came together: the feed hands them on one at a time.
-  const Nanoseconds now = m.clock.now_ns();
-  while (!queue_.empty() && queue_.front().wall_ns <= now && is_button_event(queue_.front().event)) {
-    const SDL_MouseButtonEvent& e = queue_.front().event.button;
-    const auto button = driver_button(e.button);
-    if (button && !buttons_.take(m.mouse, *button, e.type == SDL_MOUSEBUTTONDOWN)) break;  // the next batch
-    move_pointer(m, e.x, e.y);
-    queue_.pop_front();
-  }
+InputQueue::Front Host::front(const Machine& m) {
+  if (queue_.empty() || queue_.front().wall_ns > m.clock.now_ns()) return Front::none;
+  return is_button_event(queue_.front().event) ? Front::button : Front::other;
+}
+
+InputQueue::ButtonChange Host::front_button() const {
+  const SDL_MouseButtonEvent& e = queue_.front().event.button;
+  return {driver_button(e.button), e.type == SDL_MOUSEBUTTONDOWN};
+}
+
+void Host::take_into_batch(Machine& m) {
+  const SDL_MouseButtonEvent& e = queue_.front().event.button;
+  move_pointer(m, e.x, e.y);
+  queue_.pop_front();
+}
+
+InputQueue::Handled Host::deliver_front(Machine& m) {
+  const bool input = handle_event(queue_.front().event, m);
+  queue_.pop_front();
+  return input ? Handled::input : Handled::nothing;
 }
 
 bool Host::deliver_due_events(Machine& m) {
-  if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
-    move_pointer(m, pointer_place_->window_x, pointer_place_->window_y);
-  // Each event reaches the machine at the machine time of its arrival. The programs read the
-  // buttons' state, not a count of presses: button changes reach the driver as ButtonFeed
-  // allows, and nothing that came after one overtakes it.
-  bool input = false;
-  const Nanoseconds now = m.clock.now_ns();
-  const std::uint64_t calls = m.clock.service_calls();
-  for (;;) {
-    if (buttons_.pending()) {
-      if (!buttons_.deliver(m.mouse, now, calls)) break;
-      input = true;
-      continue;
-    }
-    if (queue_.empty() || queue_.front().wall_ns > now) break;
-    if (is_button_event(queue_.front().event)) {
-      if (buttons_.held_until(now, calls, m.mouse.button_change_unread())) break;
-      take_buttons(m);
-      input = true;
-      continue;
-    }
-    input = handle_event(queue_.front().event, m) || input;
-    queue_.pop_front();
+  if (window_) {
+    pointer_.follow_mode_change(m, window_->picture_in_window());
+    update_host_cursor(m);
   }
-  if (input) answered_at_ns_ = now + answer_time_ns;
+  const bool input = input_.deliver_due(m, *this);
+  if (input) answered_at_ns_ = m.clock.now_ns() + answer_time_ns;
   end_if_closed();
   return input;
 }

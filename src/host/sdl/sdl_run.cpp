@@ -35,9 +35,8 @@ bool Host::has_display() const {
 void Host::open_window() {
   if (window_ || !has_display()) return;
   window_ = std::make_unique<Window>(title_);
-  frame_.redraw_all();
-  pointer_inside_picture_ = false;
-  pointer_place_.reset();
+  presentation_.redraw_all();
+  pointer_.reset();
   close_requested_ = false;
   // The time the window took to open is not owed to the program.
   next_look_ns_ = 0;
@@ -50,7 +49,7 @@ void Host::close_window() {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   queue_.clear();
-  buttons_.clear();
+  input_.clear();
 }
 
 Nanoseconds Host::wall_ns() const {
@@ -60,9 +59,7 @@ Nanoseconds Host::wall_ns() const {
 void Host::present_if_answered(Machine& m) {
   if (!window_ || m.clock.now_ns() < answered_at_ns_) return;
   update_host_cursor(m);
-  const std::vector<PixelRect>& changed = frame_.update(m);
-  if (changed.empty() && !window_->needs_drawing()) return;
-  window_->present(frame_.frame(), changed);
+  if (!window_->present(m, presentation_)) return;
   last_present_ = Clock::now();
   if (!first_frame_shown_) {
     first_frame_shown_ = true;
