@@ -11,4 +11,10 @@ std::vector<std::uint16_t> key_words_for_text(std::string_view utf8) {
   return words;
 }
 
+std::optional<std::uint16_t> key_word_for_character(char32_t character) {
+  const std::optional<std::uint8_t> code = code_page_437_for(character);
+  if (!code) return std::nullopt;
+  return key_word_for_char(*code);
+}
+
 }  // namespace pc

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "pc/clock.hpp"
-#include "pc/frame.hpp"
-#include "host/core/button_feed.hpp"
-#include "host/core/frame_resampler.hpp"
 #include "host/core/host.hpp"
+#include "host/core/input_delivery.hpp"
+#include "host/core/pointer_placement.hpp"
+#include "host/core/presentation.hpp"
 #include "host/core/presentation_geometry.hpp"
 #include "host/web/web_browser.hpp"
+#include "pc/clock.hpp"
 
 namespace pc::web {
 
-class Host : public pc::Host {
+class Host : public pc::Host, private InputQueue {
  public:
   explicit Host(std::string title);
 
@@ -46,38 +46,34 @@ class Host : public pc::Host {
   double wall_origin_ms_ = 0;
   double last_yield_ms_ = 0;
   int polls_since_clock_reading_ = 0;
-  // A page event taken but left for later: it came after button changes that still wait.
+  // The canvas as the page last reported it: its size, and the picture's place in it.
+  PixelRect picture() const { return picture_rect(canvas_.width, canvas_.height); }
+  // The machine time at which a waiting button change may go, if one waits.
+  std::optional<Nanoseconds> button_change_due(const Machine& m);
+
+  // The page's queue as input delivery takes it (web_input.cpp): the front is taken from the
+  // page and held here until it is delivered.
+  Front front(const Machine& m) override;
+  ButtonChange front_button() const override;
+  void take_into_batch(Machine& m) override;
+  Handled deliver_front(Machine& m) override;
+  // Handles one event that is not a button change; true if it was input for the program.
   struct TakenEvent {
     PageEvent kind;
     int a, b;
   };
-  std::optional<TakenEvent> next_event(const Machine& m);
-  void take_buttons(Machine& m, TakenEvent first);
-  // Handles one event that is not a button change; true if it was input for the program.
   bool handle_event(Machine& m, const TakenEvent& e);
-  // The machine time at which a waiting button change may go, if one waits.
-  std::optional<Nanoseconds> button_change_due(const Machine& m);
-  ButtonFeed buttons_;
+
   std::optional<TakenEvent> taken_;
-  FrameTracker frame_;
-  FrameResampler resampler_;
+  InputDelivery input_;
+  PointerPlacement pointer_;
+  Presentation presentation_;
+  PixelSize canvas_;
+  // The canvas the page holds the last frame for: after a change of it, all is sent again.
+  std::optional<PixelSize> presented_canvas_;
   // The resized frame, as the canvas takes its bytes: only the areas last sent are current.
   std::vector<std::uint32_t> picture_;
   std::vector<int> areas_;  // x, y, width, height of each area sent, in picture_'s pixels
-  struct ScreenState {
-    std::uint64_t video_generation = 0;
-    bool pointer_shown = false;
-    int pointer_x = 0, pointer_y = 0;
-    PixelSize canvas;
-    friend bool operator==(const ScreenState&, const ScreenState&) = default;
-  };
-  std::optional<ScreenState> presented_;
-  bool pointer_inside_picture_ = false;
-  bool cursor_hidden_ = false;
-  struct PointerPlace {
-    int canvas_x, canvas_y, screen_width, screen_height;
-  };
-  std::optional<PointerPlace> pointer_place_;
   bool close_requested_ = false;
 };
 

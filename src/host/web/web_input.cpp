@@ -2,7 +2,6 @@
 // positions in screen pixels and button changes for the mouse driver. The page sends a
 // printable character only as typed text, and a control key or a key without a character
 // only as a key press, never both for one key, as the window host does.
-#include <string>
 #include <utility>
 
 #include "base/exit_status.hpp"
@@ -44,102 +43,51 @@ std::optional<MouseButton> driver_button(int button) {
   }
 }
 
-std::string utf8_of(int code_point) {
-  const auto c = static_cast<std::uint32_t>(code_point);
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 }  // namespace
 
 bool Host::key_room(const Machine& m) { return m.keyboard.size() < BiosKeyboard::capacity; }
 
 void Host::move_pointer(Machine& m, int canvas_x, int canvas_y) {
-  pointer_place_ = PointerPlace{canvas_x, canvas_y, m.video.width(), m.video.height()};
-  int width = 0, height = 0;
-  pc_web_canvas_size(&width, &height);
-  const ScreenPoint p =
-      window_to_screen(picture_rect(width, height), m.video.width(), m.video.height(), canvas_x, canvas_y);
-  pointer_inside_picture_ = p.inside;
-  m.mouse.host_move_to(p.x, p.y);
+  pointer_.move_to(m, picture(), canvas_x, canvas_y);
   update_host_cursor(m);
 }
 
-std::optional<Host::TakenEvent> Host::next_event(const Machine& m) {
-  if (taken_) return std::exchange(taken_, std::nullopt);
-  int a = 0, b = 0;
-  const auto kind = static_cast<PageEvent>(pc_web_next_event(key_room(m) ? 1 : 0, &a, &b));
-  if (kind == PageEvent::none) return std::nullopt;
-  return TakenEvent{kind, a, b};
+InputQueue::Front Host::front(const Machine& m) {
+  if (!taken_) {
+    int a = 0, b = 0;
+    const auto kind = static_cast<PageEvent>(pc_web_next_event(key_room(m) ? 1 : 0, &a, &b));
+    if (kind == PageEvent::none) return Front::none;
+    taken_ = TakenEvent{kind, a, b};
+  }
+  switch (taken_->kind) {
+    case PageEvent::button_changed: return Front::button;
+    // The page sends the place of each button change as a move before it.
+    case PageEvent::pointer_moved: return Front::with_button;
+    default: return Front::other;
+  }
 }
 
-void Host::take_buttons(Machine& m, TakenEvent e) {
-  // The button changes queued together came together (with the pointer's moves between
-  // them, as the page sends the place of each): the feed hands them on one at a time.
-  for (;;) {
-    if (e.kind == PageEvent::pointer_moved) {
-      move_pointer(m, e.a, e.b);
-    } else if (e.kind != PageEvent::button_changed) {
-      taken_ = e;
-      return;
-    } else if (const auto button = driver_button(e.a); button && !buttons_.take(m.mouse, *button, e.b != 0)) {
-      taken_ = e;  // the next batch
-      return;
-    }
-    const auto next = next_event(m);
-    if (!next) return;
-    e = *next;
-  }
+InputQueue::ButtonChange Host::front_button() const { return {driver_button(taken_->a), taken_->b != 0}; }
+
+void Host::take_into_batch(Machine& m) {
+  if (taken_->kind == PageEvent::pointer_moved) move_pointer(m, taken_->a, taken_->b);
+  taken_.reset();
+}
+
+InputQueue::Handled Host::deliver_front(Machine& m) {
+  const TakenEvent e = *std::exchange(taken_, std::nullopt);
+  return handle_event(m, e) ? Handled::input : Handled::nothing;
 }
 
 std::optional<Nanoseconds> Host::button_change_due(const Machine& m) {
-  if (!buttons_.pending() && !(taken_ && taken_->kind == PageEvent::button_changed)) return std::nullopt;
-  const Nanoseconds now = m.clock.now_ns();
-  return buttons_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread()).value_or(now);
+  if (!input_.pending() && !(taken_ && taken_->kind == PageEvent::button_changed)) return std::nullopt;
+  return input_.next_due(m, m.clock.now_ns(), true);
 }
 
 bool Host::pump_events(Machine& m) {
-  if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
-    move_pointer(m, pointer_place_->canvas_x, pointer_place_->canvas_y);
-  // As on the window host: button changes reach the driver as ButtonFeed allows, and the
-  // events after one wait with it, queued in the page (or here, the one taken already).
-  bool input = false;
-  const Nanoseconds now = m.clock.now_ns();
-  const std::uint64_t calls = m.clock.service_calls();
-  for (;;) {
-    if (buttons_.pending()) {
-      if (!buttons_.deliver(m.mouse, now, calls)) break;
-      input = true;
-      continue;
-    }
-    const auto e = next_event(m);
-    if (!e) break;
-    if (e->kind == PageEvent::button_changed) {
-      if (buttons_.held_until(now, calls, m.mouse.button_change_unread())) {
-        taken_ = e;
-        break;
-      }
-      take_buttons(m, *e);
-      input = true;
-      continue;
-    }
-    input = handle_event(m, *e) || input;
-  }
+  pointer_.follow_mode_change(m, picture());
+  update_host_cursor(m);
+  const bool input = input_.deliver_due(m, *this);
   if (close_requested_) throw Halt{base::exit_ok};
   return input;
 }
@@ -161,20 +109,22 @@ bool Host::handle_event(Machine& m, const TakenEvent& e) {
         return true;
       }
       return false;
-    case PageEvent::text_typed: {
-      const auto words = key_words_for_text(utf8_of(e.a));
-      for (std::uint16_t word : words) m.keyboard.push(word);
-      return !words.empty();
-    }
+    case PageEvent::text_typed:
+      if (const auto word = key_word_for_character(static_cast<char32_t>(e.a))) {
+        m.keyboard.push(*word);
+        return true;
+      }
+      return false;
     case PageEvent::stop: close_requested_ = true; return false;
     case PageEvent::focus_lost: m.mouse.host_release_all(); return true;
     case PageEvent::pointer_left:
-      pointer_inside_picture_ = false;
+      pointer_.left_window();
       update_host_cursor(m);
       return false;
     case PageEvent::canvas_resized:
-      presented_.reset();
-      if (pointer_place_) move_pointer(m, pointer_place_->canvas_x, pointer_place_->canvas_y);
+      pc_web_canvas_size(&canvas_.width, &canvas_.height);
+      pointer_.map_again(m, picture());
+      update_host_cursor(m);
       return false;
   }
   return false;
