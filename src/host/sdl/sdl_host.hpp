@@ -14,6 +14,7 @@
 
 #include "host/core/host.hpp"
 #include "host/core/input_delivery.hpp"
+#include "host/core/pacing.hpp"
 #include "host/core/pointer_placement.hpp"
 #include "host/core/presentation.hpp"
 #include "host/core/presentation_geometry.hpp"
@@ -151,6 +152,13 @@ class Host : public pc::Host, private InputQueue {
   // The machine time at which the host next looks at the wall clock: until then a polling
   // call costs one comparison.
   Nanoseconds next_look_ns_ = 0;
+  // The lag paid back before the machine counts as caught up: larger after a wait with no
+  // time limit (pacing.hpp).
+  Nanoseconds owed_limit_ns_ = owed_limit_ns;
+  // An idle wait with a time limit has passed with nothing since the last input: the program
+  // has finished what it does for it (its passes run on after the wait, so what it writes
+  // between service calls is out), and may wait with none.
+  bool quiet_since_input_ = false;
   // No frame before the program has polled this long after the last input it was given.
   Nanoseconds answered_at_ns_ = 0;
   Clock::time_point last_present_{};

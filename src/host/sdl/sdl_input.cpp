@@ -205,7 +205,10 @@ bool Host::deliver_due_events(Machine& m) {
     update_host_cursor(m);
   }
   const bool input = input_.deliver_due(m, *this);
-  if (input) answered_at_ns_ = m.clock.now_ns() + answer_time_ns;
+  if (input) {
+    answered_at_ns_ = m.clock.now_ns() + answer_time_ns;
+    quiet_since_input_ = false;
+  }
   end_if_closed();
   return input;
 }
