@@ -27,6 +27,10 @@ void Host::open_window() {
   close_requested_ = false;
   input_.clear();
   taken_.reset();
+  quiet_since_input_ = false;
+  // The time the canvas took to open is not owed to the program.
+  next_look_ns_ = 0;
+  catch_up_at_once_ = true;
 }
 
 void Host::close_window() {

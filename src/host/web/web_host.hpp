@@ -9,6 +9,7 @@
 
 #include "host/core/host.hpp"
 #include "host/core/input_delivery.hpp"
+#include "host/core/pacing.hpp"
 #include "host/core/pointer_placement.hpp"
 #include "host/core/presentation.hpp"
 #include "host/core/presentation_geometry.hpp"
@@ -33,6 +34,11 @@ class Host : public pc::Host, private InputQueue {
   static bool key_room(const Machine& m);
   // Takes the page's queued events; true if any of them was input for the program.
   bool pump_events(Machine& m);
+  // The same, noting when the program will have answered the input.
+  bool deliver_input(Machine& m);
+  // Machine time has reached the point where the host must look at the page's clock: deliver
+  // what input is queued, run the passes owed, or present and wait.
+  void keep_pace(Machine& m);
   void move_pointer(Machine& m, int canvas_x, int canvas_y);
   void update_host_cursor(const Machine& m);
   // Presents when the screen changed, unless the page has not drawn the last frame yet (at
@@ -45,7 +51,17 @@ class Host : public pc::Host, private InputQueue {
   bool open_ = false;
   double wall_origin_ms_ = 0;
   double last_yield_ms_ = 0;
-  int polls_since_clock_reading_ = 0;
+  // The machine time at which the host next looks at the page's clock: until then a polling
+  // call costs one comparison.
+  Nanoseconds next_look_ns_ = 0;
+  // No frame before the program has polled this long after the last input it was given.
+  Nanoseconds answered_at_ns_ = 0;
+  static constexpr Nanoseconds answer_time_ns = 10 * service_call_cost_ns;
+  // The lag paid back before the machine counts as caught up (pacing.hpp).
+  Nanoseconds owed_limit_ns_ = owed_limit_ns;
+  bool catch_up_at_once_ = false;
+  // An idle wait with a time limit passed with nothing since the last input.
+  bool quiet_since_input_ = false;
   // The canvas as the page last reported it: its size, and the picture's place in it.
   PixelRect picture() const { return picture_rect(canvas_.width, canvas_.height); }
   // The machine time at which a waiting button change may go, if one waits.
