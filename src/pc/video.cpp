@@ -79,13 +79,15 @@ void VideoMemory::touch_row_changes(int x, int y, std::span<const std::uint8_t> 
   if (open) close();
 }
 
+static_assert(TextScreen::rows * TextScreen::cell_height == screen::text_height);
+
 int VideoMemory::width() const { return max_width; }
 
 int VideoMemory::height() const {
   switch (mode_) {
-    case VideoMode::text_80x25: return TextScreen::rows * TextScreen::cell_height;
-    case VideoMode::graphics_640x350: return 350;
-    case VideoMode::graphics_640x480: return 480;
+    case VideoMode::text_80x25: return screen::text_height;
+    case VideoMode::graphics_640x350: return screen::ega_height;
+    case VideoMode::graphics_640x480: return screen::vga_height;
   }
   return 0;
 }

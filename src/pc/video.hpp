@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ega_colours.hpp"
+#include "base/screen_sizes.hpp"
 #include "pc/changed_rects.hpp"
 #include "pc/text_screen.hpp"
 
@@ -17,8 +18,8 @@ namespace pc {
 
 enum class VideoMode : std::uint8_t { text_80x25, graphics_640x350, graphics_640x480 };
 
-inline constexpr int max_width = 640;
-inline constexpr int max_height = 480;
+inline constexpr int max_width = screen::width;
+inline constexpr int max_height = screen::vga_height;
 
 class VideoMemory {
  public:

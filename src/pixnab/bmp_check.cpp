@@ -13,10 +13,10 @@ std::string compression_name(std::uint32_t method) {
     case bmp::compression_rle8:
     case bmp::compression_rle4:
       return "RLE compression";
-    case 3: return "bit-field compression";
-    case 4: return "JPEG compression";
-    case 5: return "PNG compression";
-    case 6: return "alpha bit-field compression";
+    case bmp::compression_bit_fields: return "bit-field compression";
+    case bmp::compression_jpeg: return "JPEG compression";
+    case bmp::compression_png: return "PNG compression";
+    case bmp::compression_alpha_bit_fields: return "alpha bit-field compression";
     default: return "compression method " + std::to_string(method);
   }
 }
