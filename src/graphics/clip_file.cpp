@@ -40,7 +40,8 @@ base::Expected<Bytes> parse_clip(std::span<const std::uint8_t> file_bytes) {
   const std::uint32_t length = length_field.value();
   if (length == 0) return failure("its length field is 0");
   if (length > image_block::max_length)
-    return failure("its length field is " + std::to_string(length) + ", above the limit of " + std::to_string(image_block::max_length));
+    return failure("its length field is " + std::to_string(length) + ", above the limit of " +
+                   std::to_string(image_block::max_length));
   const std::size_t behind = in.remaining();
   const base::Expected<std::span<const std::uint8_t>> block = in.bytes(length);
   if (!block.ok())
@@ -79,7 +80,8 @@ std::vector<std::uint8_t> encode_clip(std::span<const std::uint8_t> block_and_tr
   return file.take();
 }
 
-base::Expected<void> write_clip_file(const std::string& name, std::uint32_t size, std::span<const std::uint8_t> bitmap) {
+base::Expected<void> write_clip_file(const std::string& name, std::uint32_t size,
+                                     std::span<const std::uint8_t> bitmap) {
   if (bitmap.size() < size) return failure("the block buffer holds fewer bytes than the length to write");
   const std::vector<std::uint8_t> file = encode_clip(bitmap.first(size));
   return files::replace_file(name, {std::span<const std::uint8_t>(file)});

@@ -159,7 +159,8 @@ int dos_getch() {
   const auto held = std::exchange(m.console.held_scan_code, std::nullopt);
   if (held && held->at_service_call == m.clock.service_calls()) return held->scan_code;
   const std::uint16_t key = m.wait_key();
-  if (is_extended_key(key)) m.console.held_scan_code = ConsoleState::HeldScanCode{scan_code(key), m.clock.service_calls()};
+  if (is_extended_key(key))
+    m.console.held_scan_code = ConsoleState::HeldScanCode{scan_code(key), m.clock.service_calls()};
   return character_code(key);
 }
 

@@ -51,7 +51,8 @@ enum class KeyBlock : bool { grey, keypad };
 enum class KeyShift : std::uint8_t { none, shift, ctrl, alt };
 
 // None where the PC queues nothing (Alt with a keypad key composes a character instead).
-std::optional<std::uint16_t> key_word_for(ExtendedKey key, KeyBlock block = KeyBlock::grey, KeyShift shift = KeyShift::none);
+std::optional<std::uint16_t> key_word_for(ExtendedKey key, KeyBlock block = KeyBlock::grey,
+                                          KeyShift shift = KeyShift::none);
 
 // The scan code of a key word, and whether the word is a key without a character: code 0, or
 // E0h with a scan code (a typed α is E0h with scan code 0).

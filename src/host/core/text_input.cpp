@@ -7,7 +7,8 @@ namespace pc {
 
 std::vector<std::uint16_t> key_words_for_text(std::string_view utf8) {
   std::vector<std::uint16_t> words;
-  for (const char code : code_page_437_from_utf8(utf8)) words.push_back(key_word_for_char(static_cast<unsigned char>(code)));
+  for (const char code : code_page_437_from_utf8(utf8))
+    words.push_back(key_word_for_char(static_cast<unsigned char>(code)));
   return words;
 }
 

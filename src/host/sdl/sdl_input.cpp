@@ -45,22 +45,38 @@ struct ExtendedPlace {
   KeyBlock block;
 };
 constexpr ExtendedPlace extended_places[] = {
-    {SDL_SCANCODE_F1, ExtendedKey::f1, KeyBlock::grey},         {SDL_SCANCODE_F2, ExtendedKey::f2, KeyBlock::grey},
-    {SDL_SCANCODE_F3, ExtendedKey::f3, KeyBlock::grey},         {SDL_SCANCODE_F4, ExtendedKey::f4, KeyBlock::grey},
-    {SDL_SCANCODE_F5, ExtendedKey::f5, KeyBlock::grey},         {SDL_SCANCODE_F6, ExtendedKey::f6, KeyBlock::grey},
-    {SDL_SCANCODE_F7, ExtendedKey::f7, KeyBlock::grey},         {SDL_SCANCODE_F8, ExtendedKey::f8, KeyBlock::grey},
-    {SDL_SCANCODE_F9, ExtendedKey::f9, KeyBlock::grey},         {SDL_SCANCODE_F10, ExtendedKey::f10, KeyBlock::grey},
-    {SDL_SCANCODE_F11, ExtendedKey::f11, KeyBlock::grey},       {SDL_SCANCODE_F12, ExtendedKey::f12, KeyBlock::grey},
-    {SDL_SCANCODE_INSERT, ExtendedKey::insert, KeyBlock::grey}, {SDL_SCANCODE_DELETE, ExtendedKey::delete_key, KeyBlock::grey},
-    {SDL_SCANCODE_HOME, ExtendedKey::home, KeyBlock::grey},     {SDL_SCANCODE_END, ExtendedKey::end, KeyBlock::grey},
-    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up, KeyBlock::grey}, {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down, KeyBlock::grey},
-    {SDL_SCANCODE_UP, ExtendedKey::up, KeyBlock::grey},         {SDL_SCANCODE_DOWN, ExtendedKey::down, KeyBlock::grey},
-    {SDL_SCANCODE_LEFT, ExtendedKey::left, KeyBlock::grey},     {SDL_SCANCODE_RIGHT, ExtendedKey::right, KeyBlock::grey},
-    {SDL_SCANCODE_KP_0, ExtendedKey::insert, KeyBlock::keypad}, {SDL_SCANCODE_KP_PERIOD, ExtendedKey::delete_key, KeyBlock::keypad},
-    {SDL_SCANCODE_KP_7, ExtendedKey::home, KeyBlock::keypad},   {SDL_SCANCODE_KP_1, ExtendedKey::end, KeyBlock::keypad},
-    {SDL_SCANCODE_KP_9, ExtendedKey::page_up, KeyBlock::keypad}, {SDL_SCANCODE_KP_3, ExtendedKey::page_down, KeyBlock::keypad},
-    {SDL_SCANCODE_KP_8, ExtendedKey::up, KeyBlock::keypad},     {SDL_SCANCODE_KP_2, ExtendedKey::down, KeyBlock::keypad},
-    {SDL_SCANCODE_KP_4, ExtendedKey::left, KeyBlock::keypad},   {SDL_SCANCODE_KP_6, ExtendedKey::right, KeyBlock::keypad},
+    {SDL_SCANCODE_F1, ExtendedKey::f1, KeyBlock::grey},
+    {SDL_SCANCODE_F2, ExtendedKey::f2, KeyBlock::grey},
+    {SDL_SCANCODE_F3, ExtendedKey::f3, KeyBlock::grey},
+    {SDL_SCANCODE_F4, ExtendedKey::f4, KeyBlock::grey},
+    {SDL_SCANCODE_F5, ExtendedKey::f5, KeyBlock::grey},
+    {SDL_SCANCODE_F6, ExtendedKey::f6, KeyBlock::grey},
+    {SDL_SCANCODE_F7, ExtendedKey::f7, KeyBlock::grey},
+    {SDL_SCANCODE_F8, ExtendedKey::f8, KeyBlock::grey},
+    {SDL_SCANCODE_F9, ExtendedKey::f9, KeyBlock::grey},
+    {SDL_SCANCODE_F10, ExtendedKey::f10, KeyBlock::grey},
+    {SDL_SCANCODE_F11, ExtendedKey::f11, KeyBlock::grey},
+    {SDL_SCANCODE_F12, ExtendedKey::f12, KeyBlock::grey},
+    {SDL_SCANCODE_INSERT, ExtendedKey::insert, KeyBlock::grey},
+    {SDL_SCANCODE_DELETE, ExtendedKey::delete_key, KeyBlock::grey},
+    {SDL_SCANCODE_HOME, ExtendedKey::home, KeyBlock::grey},
+    {SDL_SCANCODE_END, ExtendedKey::end, KeyBlock::grey},
+    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up, KeyBlock::grey},
+    {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down, KeyBlock::grey},
+    {SDL_SCANCODE_UP, ExtendedKey::up, KeyBlock::grey},
+    {SDL_SCANCODE_DOWN, ExtendedKey::down, KeyBlock::grey},
+    {SDL_SCANCODE_LEFT, ExtendedKey::left, KeyBlock::grey},
+    {SDL_SCANCODE_RIGHT, ExtendedKey::right, KeyBlock::grey},
+    {SDL_SCANCODE_KP_0, ExtendedKey::insert, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_PERIOD, ExtendedKey::delete_key, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_7, ExtendedKey::home, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_1, ExtendedKey::end, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_9, ExtendedKey::page_up, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_3, ExtendedKey::page_down, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_8, ExtendedKey::up, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_2, ExtendedKey::down, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_4, ExtendedKey::left, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_6, ExtendedKey::right, KeyBlock::keypad},
 };
 
 std::optional<std::uint16_t> extended_key_word(const SDL_Keysym& keysym) {
@@ -156,7 +172,8 @@ void Host::wait_for_event(std::optional<std::chrono::nanoseconds> timeout) {
     return;
   }
   SDL_Event e;
-  const bool got = timeout ? SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count()))
+  const bool got = timeout ? SDL_WaitEventTimeout(
+                                 &e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count()))
                            : SDL_WaitEvent(&e);
   if (got) {
     queue_.push_back({e, wall_ns()});

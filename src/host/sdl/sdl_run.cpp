@@ -54,7 +54,8 @@ void Host::close_window() {
 }
 
 Nanoseconds Host::wall_ns() const {
-  return static_cast<Nanoseconds>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - wall_origin_).count());
+  return static_cast<Nanoseconds>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - wall_origin_).count());
 }
 
 void Host::present_if_answered(Machine& m) {
@@ -132,7 +133,8 @@ void Host::wait_for_input(Machine& m) {
     answered_at_ns_ = 0;
     present_if_answered(m);
     std::optional<std::chrono::nanoseconds> timeout;
-    if (const auto due = next_event_due(m)) timeout = std::chrono::nanoseconds(*due > m.clock.now_ns() ? *due - m.clock.now_ns() : 0);
+    if (const auto due = next_event_due(m))
+      timeout = std::chrono::nanoseconds(*due > m.clock.now_ns() ? *due - m.clock.now_ns() : 0);
     wait_for_event(timeout);
     m.clock.advance_to(wall_ns());
     input = deliver_due_events(m);

@@ -89,7 +89,8 @@ void Window::draw(SDL_Surface* surface, Presentation& presentation, const PixelR
   }
   // Any other format: resized into a buffer of the area's size, then converted into place.
   converted_.resize(static_cast<std::size_t>(area.width) * area.height);
-  presentation.resampler().resample(presentation.frame(), area, converted_.data(), static_cast<std::size_t>(area.width));
+  presentation.resampler().resample(presentation.frame(), area, converted_.data(),
+                                    static_cast<std::size_t>(area.width));
   SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGB888, converted_.data(),
                     area.width * static_cast<int>(sizeof(std::uint32_t)), surface->format->format, destination,
                     surface->pitch);

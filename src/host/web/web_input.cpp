@@ -31,7 +31,8 @@ std::optional<std::uint16_t> control_key_word(int key) {
 // A key without a character as the page names it: the key, and its block and shift held.
 std::optional<std::uint16_t> extended_key_word(int key, int place) {
   if (key < 0 || key > static_cast<int>(ExtendedKey::right) || place < 0 || place > 7) return std::nullopt;
-  return key_word_for(static_cast<ExtendedKey>(key), static_cast<KeyBlock>(place / 4 != 0), static_cast<KeyShift>(place % 4));
+  return key_word_for(static_cast<ExtendedKey>(key), static_cast<KeyBlock>(place / 4 != 0),
+                      static_cast<KeyShift>(place % 4));
 }
 
 std::optional<MouseButton> driver_button(int button) {

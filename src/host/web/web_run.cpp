@@ -94,7 +94,8 @@ void Host::keep_pace(Machine& m) {
   }
   const bool held_back = present_if_changed(m);
   const std::optional<Nanoseconds> due = button_change_due(m);
-  if (!held_back && quiet_since_input_ && may_wait_untimed(m.mouse.button_state(), m.keyboard.size(), due.has_value())) {
+  if (!held_back && quiet_since_input_ &&
+      may_wait_untimed(m.mouse.button_state(), m.keyboard.size(), due.has_value())) {
     // Nothing the program does shows before input comes: no wake-up until it does, and the
     // wait is paid back then.
     pc_web_wait(-1, 0, key_room(m) ? 1 : 0);
@@ -132,7 +133,8 @@ void Host::wait_for_input(Machine& m) {
     last_yield_ms_ = emscripten_get_now();
     // Time spent waiting is not owed back as a burst of fast polls, and it passes for the
     // held change, however far ahead of the page's clock the machine ran.
-    m.clock.advance_to(std::max(wall_ns(), m.clock.now_ns() + static_cast<Nanoseconds>((last_yield_ms_ - waited_from_ms) * ns_per_ms)));
+    m.clock.advance_to(std::max(
+        wall_ns(), m.clock.now_ns() + static_cast<Nanoseconds>((last_yield_ms_ - waited_from_ms) * ns_per_ms)));
     input = pump_events(m);
   }
   m.clock.advance_to(wall_ns());
