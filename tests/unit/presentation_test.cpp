@@ -50,7 +50,7 @@ TEST_F(PresentationTest, TheFirstFrameIsWholeThenOnlyChangesAreDrawnAndAskingTak
   EXPECT_EQ(one.areas, (std::vector<PixelRect>{{20, 40, 2, 2}})) << "the pixel at twice the size";
 
   // The resampled frame is what the host draws from: the pixel is there, in its colour.
-  const pc::Frame& frame = presentation.frame();
+  const pc::IndexedFrame& frame = presentation.frame();
   EXPECT_EQ(frame.at(10, 20), ega::pack(ega::ega_to_rgb(machine.video.palette_register(4))));
 }
 

@@ -29,7 +29,7 @@ class Presentation {
   template <typename Draw>
   std::optional<Areas> present(Machine& m, PixelSize resized, Output output, Draw&& draw) {
     const std::vector<PixelRect>& changed = tracker_.update(m);
-    const Frame& frame = tracker_.frame();
+    const IndexedFrame& frame = tracker_.frame();
     if ((changed.empty() && output == Output::kept) || resized.empty() || frame.width <= 0 || frame.height <= 0)
       return std::nullopt;
     const PixelSize frame_size{frame.width, frame.height};
@@ -51,7 +51,7 @@ class Presentation {
     return drawn ? std::optional<Areas>(Areas::changed) : std::nullopt;
   }
 
-  const Frame& frame() const { return tracker_.frame(); }
+  const IndexedFrame& frame() const { return tracker_.frame(); }
   FrameResampler& resampler() { return resampler_; }
 
  private:

@@ -54,7 +54,7 @@ bool Host::present_if_changed(Machine& m) {
   if (pc_web_frame_pending()) return true;
   presented_canvas_ = canvas_;
   const PixelRect shown = picture();
-  const Frame& frame = presentation_.frame();
+  const IndexedFrame& frame = presentation_.frame();
   const PixelSize resized = resampled_size(m.video.width(), m.video.height(), shown);
   picture_.resize(static_cast<std::size_t>(resized.width) * resized.height);
   areas_.clear();
