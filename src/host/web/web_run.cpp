@@ -57,9 +57,9 @@ bool Host::deliver_input(Machine& m) {
 }
 
 void Host::keep_pace(Machine& m) {
-  // The pacing of the window host (pacing.hpp), with the browser's sleeps for its waits: the
-  // page's events arrive only while the program sleeps, each taken at the machine time it is
-  // looked at.
+  // The pacing of the window host (pacing.hpp), with the browser's sleeps for its waits. The
+  // page's events arrive only while the program sleeps and carry no time of their own: those
+  // that came during a wait count as come at its end.
   if (!open_) {
     const PacingStep step = pacing_step(m.clock.now_ns(), wall_ns());
     m.clock.advance_to(step.machine_now_ns);
@@ -94,12 +94,11 @@ void Host::keep_pace(Machine& m) {
   }
   const bool held_back = present_if_changed(m);
   const std::optional<Nanoseconds> due = button_change_due(m);
-  if (!held_back && quiet_since_input_ &&
-      may_wait_untimed(m.mouse.button_state(), m.keyboard.size(), due.has_value())) {
-    // Nothing the program does shows before input comes: no wake-up until it does, and the
-    // wait is paid back then.
+  const bool untimed =
+      !held_back && quiet_since_input_ && may_wait_untimed(m.mouse.button_state(), m.keyboard.size(), due.has_value());
+  if (untimed) {
+    // Nothing the program does shows before input comes: no wake-up until it does.
     pc_web_wait(-1, 0, key_room(m) ? 1 : 0);
-    owed_limit_ns_ = untimed_wait_owed_limit_ns;
   } else {
     // Wait for input, or as long as the machine may idle; a button change held back for the
     // program to read is looked at again sooner, and a frame held back once the page drew the last.
@@ -110,7 +109,12 @@ void Host::keep_pace(Machine& m) {
     quiet_since_input_ = emscripten_get_now() - slept_from_ms >= timeout_ms && !due;
   }
   last_yield_ms_ = emscripten_get_now();
-  next_look_ns_ = now;
+  // What came meanwhile is delivered at the machine time of the wake-up, once the passes owed
+  // for the wait have run; beyond what may be paid back, the wait is forgiven.
+  const Nanoseconds woke_ns = wall_ns();
+  owed_limit_ns_ = untimed ? untimed_wait_owed_limit_ns : owed_limit_ns;
+  if (woke_ns > owed_limit_ns_) m.clock.advance_to(woke_ns - owed_limit_ns_);
+  next_look_ns_ = woke_ns;
 }
 
 void Host::wait_for_input(Machine& m) {
