@@ -24,8 +24,8 @@ constexpr std::uint32_t pointer_body_rgb = 0xFFFFFF;
 // the default palette on the text screen (whose attributes are indexes into it too).
 void set_colours(const VideoMemory& video, IndexedFrame& out) {
   for (int i = 0; i < 16; ++i) {
-    const std::uint8_t value = video.mode() == VideoMode::text_80x25 ? text_colours[static_cast<std::size_t>(i)]
-                                                                    : video.palette_register(i);
+    const std::uint8_t value =
+        video.mode() == VideoMode::text_80x25 ? text_colours[static_cast<std::size_t>(i)] : video.palette_register(i);
     out.colours[static_cast<std::size_t>(i)] = pack(ega_to_rgb(value));
   }
   out.colours[IndexedFrame::pointer_outline] = pointer_outline_rgb;
@@ -55,8 +55,8 @@ void render_text(const TextScreen& text, IndexedFrame& out, const PixelRect& are
       const std::uint8_t* glyph = text_font_glyphs[cell.character];
       for (int gy = 0; gy < TextScreen::cell_height; ++gy) {
         std::uint8_t* dst = out.indexes.data() +
-                             static_cast<std::size_t>(row * TextScreen::cell_height + gy) * out.width +
-                             column * TextScreen::cell_width;
+                            static_cast<std::size_t>(row * TextScreen::cell_height + gy) * out.width +
+                            column * TextScreen::cell_width;
         for (int gx = 0; gx < TextScreen::cell_width; ++gx) dst[gx] = (glyph[gy] & (0x80 >> gx)) ? fg : bg;
       }
     }

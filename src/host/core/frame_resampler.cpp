@@ -117,7 +117,8 @@ const std::uint32_t* FrameResampler::row_across(const IndexedFrame& frame, int s
   // The source columns the output columns take their colours from, as colours first.
   const AxisSpan& first = columns_.spans[static_cast<std::size_t>(x0)];
   const AxisSpan& last = columns_.spans[static_cast<std::size_t>(x1 - 1)];
-  for (int x = first.first; x < last.first + last.count; ++x) source_colours_[static_cast<std::size_t>(x)] = frame.colours[indexes[x]];
+  for (int x = first.first; x < last.first + last.count; ++x)
+    source_colours_[static_cast<std::size_t>(x)] = frame.colours[indexes[x]];
   fill_across(source_colours_.data(), across, x0, x1);
   return across;
 }

@@ -18,10 +18,10 @@ class Machine;
 class InputQueue {
  public:
   enum class Front : std::uint8_t {
-    none,        // nothing is due
-    button,      // a button change: front_button()
-    with_button, // an event that joins the button changes around it (the page's move to a
-                 // button's place); anything else when no batch is being gathered
+    none,         // nothing is due
+    button,       // a button change: front_button()
+    with_button,  // an event that joins the button changes around it (the page's move to a
+                  // button's place); anything else when no batch is being gathered
     other,
   };
   struct ButtonChange {

@@ -2,8 +2,8 @@
 // does it (whole multiples repeated, other axes resized by area), only where it changed,
 // handed to the page, which draws it at the next animation frame.
 
-#include "host/web/web_browser.hpp"
 #include "host/web/web_host.hpp"
+#include "host/web/web_browser.hpp"
 #include "pc/machine.hpp"
 
 namespace pc::web {
@@ -58,15 +58,15 @@ bool Host::present_if_changed(Machine& m) {
   const PixelSize resized = resampled_size(m.video.width(), m.video.height(), shown);
   picture_.resize(static_cast<std::size_t>(resized.width) * resized.height);
   areas_.clear();
-  const auto drawn = presentation_.present(m, resized, Presentation::Output::kept,
-                                           [&](const PixelRect& area, Presentation::Areas) {
-    const auto pitch = static_cast<std::size_t>(resized.width);
-    std::uint32_t* first = picture_.data() + static_cast<std::size_t>(area.y) * pitch + area.x;
-    presentation_.resampler().resample(frame, area, first, pitch);
-    for (int y = 0; y < area.height; ++y)
-      for (std::uint32_t* p = first + y * pitch; p < first + y * pitch + area.width; ++p) *p = canvas_pixel(*p);
-    areas_.insert(areas_.end(), {area.x, area.y, area.width, area.height});
-  });
+  const auto drawn =
+      presentation_.present(m, resized, Presentation::Output::kept, [&](const PixelRect& area, Presentation::Areas) {
+        const auto pitch = static_cast<std::size_t>(resized.width);
+        std::uint32_t* first = picture_.data() + static_cast<std::size_t>(area.y) * pitch + area.x;
+        presentation_.resampler().resample(frame, area, first, pitch);
+        for (int y = 0; y < area.height; ++y)
+          for (std::uint32_t* p = first + y * pitch; p < first + y * pitch + area.width; ++p) *p = canvas_pixel(*p);
+        areas_.insert(areas_.end(), {area.x, area.y, area.width, area.height});
+      });
   if (!drawn) return false;
   pc_web_present(picture_.data(), resized.width, resized.height, areas_.data(), static_cast<int>(areas_.size() / 4),
                  *drawn == Presentation::Areas::whole ? 1 : 0, shown.x, shown.y, shown.width, shown.height);

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "base/exit_status.hpp"
-#include "pc/halt.hpp"
 #include "host/core/text_input.hpp"
 #include "host/web/web_browser.hpp"
 #include "host/web/web_host.hpp"
+#include "pc/halt.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 

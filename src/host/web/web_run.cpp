@@ -8,9 +8,9 @@
 
 #include "host/core/pacing.hpp"
 #include "host/core/run.hpp"
-#include "pc/halt.hpp"
 #include "host/web/web_browser.hpp"
 #include "host/web/web_host.hpp"
+#include "pc/halt.hpp"
 #include "pc/machine.hpp"
 
 namespace pc::web {
@@ -28,9 +28,7 @@ int ms_until(Nanoseconds from, Nanoseconds to) {
 }
 }  // namespace
 
-Host::Host(std::string title) : title_(std::move(title)) {
-  wall_origin_ms_ = last_yield_ms_ = emscripten_get_now();
-}
+Host::Host(std::string title) : title_(std::move(title)) { wall_origin_ms_ = last_yield_ms_ = emscripten_get_now(); }
 
 Nanoseconds Host::wall_ns() const {
   return static_cast<Nanoseconds>((emscripten_get_now() - wall_origin_ms_) * static_cast<double>(ns_per_ms));
