@@ -3,7 +3,8 @@ window system itself sets: `bench/minimal_sdl follow`, a grey window in which a 
 follows the pointer, sending only the changed edges and blocking in SDL's event wait.
 
     python3 bench/presentation.py --build-dir build --minimal build-ffe/bench/minimal_sdl \
-        [--series 3] [--seconds 10] [--moves 60] [--confirmations 5] [--before OTHER_BUILD_DIR]
+        [--series 3] [--seconds 10] [--idle-seconds 30] [--moves 60] [--confirmations 5] \
+        [--before OTHER_BUILD_DIR]
 
 Under an Xvfb of its own (1920 x 1080, no window manager), for each program in turn, in each
 series (the figures are medians over the series):
@@ -16,7 +17,9 @@ series (the figures are medians over the series):
     1280 x 960 window and in the window made 1920 x 1080 at the screen's corner (what full
     screen gives; nobody carries out a full-screen request without a window manager).
 Processor use is read from /proc for the program (all its threads) and for Xvfb; wake-ups
-are the program's context switches (voluntary and not, all threads) a second.
+are the program's context switches (voluntary and not, all threads) a second. /proc counts
+in ticks of 10 ms, so the two idle states (waiting, anchored) are measured for longer
+(--idle-seconds): 30 s tell 0.03 % of a core from none.
 
 Then the converter's confirmation delay, held from the anchoring press until the text screen
 replaces the picture (the window's top-left pixel turns black), with the pointer still and
@@ -159,10 +162,10 @@ def series_of(subject, probe, server_pid, options):
     pid = subject.app.process.pid
     figures = {}
     time.sleep(0.5)
-    figures["waiting"] = measure(pid, server_pid, options.seconds)
+    figures["waiting"] = measure(pid, server_pid, options.idle_seconds)
     anchor(subject, probe)
     if subject.name.startswith("pixnab"):
-        figures["anchored, pointer still"] = measure(pid, server_pid, options.seconds)
+        figures["anchored, pointer still"] = measure(pid, server_pid, options.idle_seconds)
     figures["move to outline"] = move_to_outline(subject, probe, options.moves)
     figures["dragging, 1280 x 960"] = measure(pid, server_pid, options.seconds, drag(subject, probe, (1280, 960)))
     subject.app.xdotool("windowmove", subject.window, 0, 0)
@@ -205,6 +208,7 @@ def main():
     parser.add_argument("--minimal", required=True, help="bench/minimal_sdl of a benchmark build")
     parser.add_argument("--series", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--idle-seconds", type=float, default=30)
     parser.add_argument("--moves", type=int, default=60)
     parser.add_argument("--confirmations", type=int, default=5)
     parser.add_argument("--before", help="the build directory of another pixnab to measure beside it")

@@ -17,7 +17,7 @@ package="$build_deps libgtest-dev debhelper lintian"
 package_test="$package bubblewrap xdg-utils libglib2.0-bin shared-mime-info appstream desktop-file-utils zenity"
 case "${1:-}" in
   run)  packages="$build_deps" ;;
-  test) packages="$build_deps desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test $package_test"
+  test) packages="$build_deps desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang clang-format libclang-rt-14-dev $web_test $package_test"
     # The machine's own Node.js may bring npm; otherwise Debian's.
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
   package) packages="$package" ;;

@@ -10,10 +10,14 @@ inline constexpr std::uint32_t info_header_bytes = 40;  // the Windows header; l
 inline constexpr std::uint32_t headers_bytes = file_header_bytes + info_header_bytes;
 inline constexpr std::uint32_t colour_entry_bytes = 4;  // blue, green, red, 0
 
-// The compression field's methods that the readers name.
+// The compression field's methods.
 inline constexpr std::uint32_t compression_none = 0;
 inline constexpr std::uint32_t compression_rle8 = 1;
 inline constexpr std::uint32_t compression_rle4 = 2;
+inline constexpr std::uint32_t compression_bit_fields = 3;
+inline constexpr std::uint32_t compression_jpeg = 4;
+inline constexpr std::uint32_t compression_png = 5;
+inline constexpr std::uint32_t compression_alpha_bit_fields = 6;
 
 // Bytes of one stored row: its pixels, padded to a multiple of 4 bytes.
 constexpr std::uint64_t row_bytes(std::uint64_t width, std::uint32_t bits_per_pixel = 4) {

@@ -23,7 +23,8 @@ base::Expected<OpenFile> open_for_reading(const std::string& name, Accept accept
     if (::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
       return system_error(errno);
   }
-  const std::uint64_t size_bytes = S_ISREG(status.st_mode) && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  const std::uint64_t size_bytes =
+      S_ISREG(status.st_mode) && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
   return OpenFile{std::move(file), size_bytes};
 }
 

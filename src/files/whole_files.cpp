@@ -181,7 +181,8 @@ base::Expected<std::vector<std::uint8_t>> read_all(int fd, std::size_t max_bytes
   }
 }
 
-base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept) {
+base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes,
+                                                          Accept accept) {
   base::Expected<OpenFile> file = open_for_reading(name, accept);
   if (!file.ok()) return file.failed();
   return read_all(file.value().descriptor.get(), max_bytes);

@@ -33,7 +33,8 @@ base::Expected<void> write_all(int fd, std::span<const std::uint8_t> bytes);
 base::Expected<std::vector<std::uint8_t>> read_all(int fd, std::size_t max_bytes);
 
 // The whole content of `name`, refused once it passes `max_bytes`.
-base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes, Accept accept);
+base::Expected<std::vector<std::uint8_t>> read_whole_file(const std::string& name, std::size_t max_bytes,
+                                                          Accept accept);
 
 // Writes the parts, in order, as the whole new content of `name`; on failure the reason as
 // strerror gives it.

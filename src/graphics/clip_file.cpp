@@ -77,11 +77,17 @@ base::Expected<Bytes> read_clip_file(const std::string& name) {
   return parse_clip(bytes);
 }
 
-base::Expected<void> write_clip_file(const std::string& name, std::uint32_t size, std::span<const std::uint8_t> bitmap) {
+std::vector<std::uint8_t> encode_clip(std::span<const std::uint8_t> block_and_trailing) {
+  base::ByteWriter file(length_field_bytes + block_and_trailing.size());
+  file.u32(static_cast<std::uint32_t>(block_and_trailing.size())).bytes(block_and_trailing);
+  return file.take();
+}
+
+base::Expected<void> write_clip_file(const std::string& name, std::uint32_t size,
+                                     std::span<const std::uint8_t> bitmap) {
   if (bitmap.size() < size) return failure("the block buffer holds fewer bytes than the length to write");
-  base::ByteWriter length_field(length_field_bytes);
-  length_field.u32(size);
-  return files::replace_file(name, {length_field.written(), bitmap.first(size)});
+  const std::vector<std::uint8_t> file = encode_clip(bitmap.first(size));
+  return files::replace_file(name, {std::span<const std::uint8_t>(file)});
 }
 
 }  // namespace clip

@@ -21,6 +21,10 @@ base::Expected<std::vector<std::uint8_t>> parse_clip(std::span<const std::uint8_
 // regular file is read.
 base::Expected<std::vector<std::uint8_t>> read_clip_file(const std::string& name);
 
+// The bytes of a whole clip file holding `block_and_trailing` (the block and the two bytes
+// behind it): its length as 4 bytes, then those bytes.
+std::vector<std::uint8_t> encode_clip(std::span<const std::uint8_t> block_and_trailing);
+
 // Writes `size` as 4 bytes, then the first `size` bytes of `bitmap`; on failure the reason (as
 // strerror gives it) and nothing is written.
 base::Expected<void> write_clip_file(const std::string& name, std::uint32_t size, std::span<const std::uint8_t> bitmap);

@@ -73,5 +73,6 @@ void closegraph();
 // Image blocks: the block layout is a file format (see clip_file.hpp). The buffer is a span,
 // so that no block operation can reach past the memory it was given.
 std::uint16_t imagesize(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
-void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom, std::span<std::uint8_t> bitmap);
+void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom,
+              std::span<std::uint8_t> bitmap);
 void putimage(std::int16_t left, std::int16_t top, std::span<const std::uint8_t> bitmap, std::int16_t op);

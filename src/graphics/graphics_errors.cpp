@@ -65,6 +65,7 @@ const char* grapherrormsg(std::int16_t errorcode) {
     }
     return message;
   }
-  std::snprintf(message, sizeof message, "Graphics error (%u)", static_cast<unsigned>(static_cast<std::uint16_t>(errorcode)));
+  std::snprintf(message, sizeof message, "Graphics error (%u)",
+                static_cast<unsigned>(static_cast<std::uint16_t>(errorcode)));
   return message;
 }

@@ -47,7 +47,8 @@ struct Geometry {
 inline base::Expected<Geometry> read_header(std::span<const std::uint8_t> bytes) {
   std::uint16_t width_less_one = 0;
   std::uint16_t height_less_one = 0;
-  if (auto read = base::ByteReader(bytes).read_fields(width_less_one, height_less_one); !read.ok()) return read.failed();
+  if (auto read = base::ByteReader(bytes).read_fields(width_less_one, height_less_one); !read.ok())
+    return read.failed();
   return Geometry{std::uint32_t{width_less_one} + 1, std::uint32_t{height_less_one} + 1};
 }
 

@@ -64,7 +64,8 @@ void getimage(std::int16_t left, std::int16_t top, std::int16_t right, std::int1
 
   if (wholly_on_screen) {
     for (std::uint32_t y = 0; y < geometry.height; ++y, out += row_bytes)
-      plane_rows::pack(screen.data() + (screen_top + y) * pc::max_width + screen_left, geometry.width, plane_row_bytes, out);
+      plane_rows::pack(screen.data() + (screen_top + y) * pc::max_width + screen_left, geometry.width, plane_row_bytes,
+                       out);
     return;
   }
   // Partly or wholly off the screen: pixels beyond its edges are taken as colour 0.
@@ -108,7 +109,8 @@ void putimage(std::int16_t left, std::int16_t top, std::span<const std::uint8_t>
   // A narrow block (a band's edge) covers little: recorded whole, it costs less than comparing.
   if (geometry->width < compared_from_width) {
     for (long y = 0; y < rows; ++y, in += row_bytes)
-      plane_rows::unpack(in, geometry->width, plane_row_bytes, how, screen.data() + (screen_top + y) * pc::max_width + screen_left);
+      plane_rows::unpack(in, geometry->width, plane_row_bytes, how,
+                         screen.data() + (screen_top + y) * pc::max_width + screen_left);
     video.touch({static_cast<int>(screen_left), static_cast<int>(screen_top), static_cast<int>(geometry->width),
                  static_cast<int>(rows)});
     return;

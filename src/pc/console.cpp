@@ -20,20 +20,6 @@ namespace pc {
 
 namespace {
 
-// The typed line that a word read has not used up yet (the console's own input buffer).
-std::string pending_line;
-std::size_t pending_at = 0;
-
-// The scan code of a key without a character, which getch gives on the call after the one
-// that gave its code 0 (or E0h). It is kept only for a getch that follows at once: after any
-// other service call it belongs to nothing, and would otherwise surface much later as a key
-// nobody pressed (a notice dismissed by itself, a stray character in a name).
-struct HeldScanCode {
-  std::uint8_t scan_code;
-  std::uint64_t at_service_call;
-};
-std::optional<HeldScanCode> held_scan_code;
-
 bool in_window() { return machine_installed() && machine().window_open(); }
 
 void window_write(std::string_view text) { machine().video.text().write(text); }
@@ -77,14 +63,14 @@ bool terminal_read_line(std::string& line) {
   return !line.empty();
 }
 
-bool fill_pending() {
-  pending_at = 0;
+bool fill_pending(ConsoleState& console) {
+  console.pending_at = 0;
   if (in_window()) {
-    pending_line = window_read_line();
+    console.pending_line = window_read_line();
     return true;
   }
   std::fflush(stdout);
-  return terminal_read_line(pending_line);
+  return terminal_read_line(console.pending_line);
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -164,30 +150,28 @@ void dos_printf(const char* format, ...) {
 }
 
 bool dos_read_word(std::string& word) {
+  ConsoleState& console = machine().console;
+  const std::string& line = console.pending_line;
+  std::size_t& at = console.pending_at;
   word.clear();
   for (;;) {
-    while (pending_at < pending_line.size() && is_blank(pending_line[pending_at])) ++pending_at;
-    if (pending_at < pending_line.size()) break;
-    if (!fill_pending()) return false;
+    while (at < line.size() && is_blank(line[at])) ++at;
+    if (at < line.size()) break;
+    if (!fill_pending(console)) return false;
   }
-  while (pending_at < pending_line.size() && !is_blank(pending_line[pending_at])) word.push_back(pending_line[pending_at++]);
+  while (at < line.size() && !is_blank(line[at])) word.push_back(line[at++]);
   return true;
 }
 
 int dos_getch() {
   if (!in_window()) return terminal_getch();
   Machine& m = machine();
-  const std::optional<HeldScanCode> held = std::exchange(held_scan_code, std::nullopt);
+  const auto held = std::exchange(m.console.held_scan_code, std::nullopt);
   if (held && held->at_service_call == m.clock.service_calls()) return held->scan_code;
   const std::uint16_t key = m.wait_key();
-  if (is_extended_key(key)) held_scan_code = HeldScanCode{scan_code(key), m.clock.service_calls()};
+  if (is_extended_key(key))
+    m.console.held_scan_code = ConsoleState::HeldScanCode{scan_code(key), m.clock.service_calls()};
   return character_code(key);
-}
-
-void dos_discard_line() {
-  pending_line.clear();
-  pending_at = 0;
-  held_scan_code.reset();
 }
 
 }  // namespace pc

@@ -16,19 +16,33 @@ using ega::pack;
 // The text screen's 16 attribute colours go through the default palette registers.
 constexpr const std::array<std::uint8_t, 16>& text_colours = ega::default_palette;
 
-void render_graphics(const VideoMemory& video, Frame& out, const PixelRect& area) {
-  std::array<std::uint32_t, 16> lut;
-  for (int i = 0; i < 16; ++i) lut[i] = pack(ega_to_rgb(video.palette_register(i)));
+// The pointer's arrow: white with a dark outline, whatever the palette.
+constexpr std::uint32_t pointer_outline_rgb = 0x000000;
+constexpr std::uint32_t pointer_body_rgb = 0xFFFFFF;
+
+// The colours the indexes stand for in the current mode: the palette registers in graphics,
+// the default palette on the text screen (whose attributes are indexes into it too).
+void set_colours(const VideoMemory& video, IndexedFrame& out) {
+  for (int i = 0; i < 16; ++i) {
+    const std::uint8_t value =
+        video.mode() == VideoMode::text_80x25 ? text_colours[static_cast<std::size_t>(i)] : video.palette_register(i);
+    out.colours[static_cast<std::size_t>(i)] = pack(ega_to_rgb(value));
+  }
+  out.colours[IndexedFrame::pointer_outline] = pointer_outline_rgb;
+  out.colours[IndexedFrame::pointer_body] = pointer_body_rgb;
+}
+
+void render_graphics(const VideoMemory& video, IndexedFrame& out, const PixelRect& area) {
   const auto pixels = video.pixels();
   for (int y = area.y; y < area.bottom(); ++y) {
     const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * max_width;
-    std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
-    for (int x = area.x; x < area.right(); ++x) dst[x] = lut[src[x] & 0x0F];
+    std::uint8_t* dst = out.indexes.data() + static_cast<std::size_t>(y) * out.width;
+    for (int x = area.x; x < area.right(); ++x) dst[x] = src[x] & 0x0F;
   }
 }
 
 // Whole cells: `area` is widened to the cells it touches.
-void render_text(const TextScreen& text, Frame& out, const PixelRect& area) {
+void render_text(const TextScreen& text, IndexedFrame& out, const PixelRect& area) {
   const int first_row = area.y / TextScreen::cell_height;
   const int end_row = (area.bottom() + TextScreen::cell_height - 1) / TextScreen::cell_height;
   const int first_column = area.x / TextScreen::cell_width;
@@ -36,13 +50,13 @@ void render_text(const TextScreen& text, Frame& out, const PixelRect& area) {
   for (int row = first_row; row < end_row; ++row) {
     for (int column = first_column; column < end_column; ++column) {
       const TextCell& cell = text.cell(column, row);
-      const std::uint32_t fg = pack(ega_to_rgb(text_colours[cell.attribute & 0x0F]));
-      const std::uint32_t bg = pack(ega_to_rgb(text_colours[(cell.attribute >> 4) & 0x07]));
+      const auto fg = static_cast<std::uint8_t>(cell.attribute & 0x0F);
+      const auto bg = static_cast<std::uint8_t>((cell.attribute >> 4) & 0x07);
       const std::uint8_t* glyph = text_font_glyphs[cell.character];
       for (int gy = 0; gy < TextScreen::cell_height; ++gy) {
-        std::uint32_t* dst = out.pixels.data() +
-                             static_cast<std::size_t>(row * TextScreen::cell_height + gy) * out.width +
-                             column * TextScreen::cell_width;
+        std::uint8_t* dst = out.indexes.data() +
+                            static_cast<std::size_t>(row * TextScreen::cell_height + gy) * out.width +
+                            column * TextScreen::cell_width;
         for (int gx = 0; gx < TextScreen::cell_width; ++gx) dst[gx] = (glyph[gy] & (0x80 >> gx)) ? fg : bg;
       }
     }
@@ -53,13 +67,13 @@ void render_text(const TextScreen& text, Frame& out, const PixelRect& area) {
     return;
   const int cx = text.cursor_column() * TextScreen::cell_width;
   const int cy = text.cursor_row() * TextScreen::cell_height;
-  const std::uint32_t fg = pack(ega_to_rgb(text_colours[7]));
+  constexpr std::uint8_t cursor = 7;
   for (int gy = 13; gy < 15; ++gy)
     for (int gx = 0; gx < TextScreen::cell_width; ++gx)
-      out.pixels[static_cast<std::size_t>(cy + gy) * out.width + cx + gx] = fg;
+      out.indexes[static_cast<std::size_t>(cy + gy) * out.width + cx + gx] = cursor;
 }
 
-void render_area(const VideoMemory& video, Frame& out, const PixelRect& area) {
+void render_area(const VideoMemory& video, IndexedFrame& out, const PixelRect& area) {
   if (video.mode() == VideoMode::text_80x25) {
     render_text(video.text(), out, area);
   } else {
@@ -75,13 +89,32 @@ std::optional<PixelRect> pointer_box(const Machine& m) {
 
 }  // namespace
 
-void render_frame(const Machine& m, Frame& out, PointerOverlay overlay) {
+void render_frame(const Machine& m, IndexedFrame& out, PointerOverlay overlay) {
   const VideoMemory& video = m.video;
   out.width = video.width();
   out.height = video.height();
-  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  out.indexes.resize(static_cast<std::size_t>(out.width) * out.height);
+  set_colours(video, out);
   render_area(video, out, {0, 0, out.width, out.height});
   if (overlay == PointerOverlay::with_pointer && pointer_box(m)) draw_mouse_pointer(out, m.mouse.x(), m.mouse.y());
+}
+
+void expand_frame(const IndexedFrame& indexed, Frame& out) {
+  out.width = indexed.width;
+  out.height = indexed.height;
+  out.pixels.resize(indexed.indexes.size());
+  for (std::size_t i = 0; i < indexed.indexes.size(); ++i) out.pixels[i] = indexed.colours[indexed.indexes[i]];
+}
+
+void render_frame(const Machine& m, Frame& out, PointerOverlay overlay) {
+  IndexedFrame indexed;
+  render_frame(m, indexed, overlay);
+  expand_frame(indexed, out);
+}
+
+bool FrameTracker::changed(const Machine& m) const {
+  return whole_frame_due_ || frame_.width != m.video.width() || frame_.height != m.video.height() ||
+         m.video.changed() || pointer_box(m) != pointer_drawn_;
 }
 
 const std::vector<PixelRect>& FrameTracker::update(Machine& m) {
@@ -101,6 +134,7 @@ const std::vector<PixelRect>& FrameTracker::update(Machine& m) {
     if (pointer_drawn_) changed_.push_back(intersection(*pointer_drawn_, screen));
     if (pointer) changed_.push_back(intersection(*pointer, screen));
   }
+  set_colours(m.video, frame_);
   bool pointer_covered = false;
   for (const PixelRect& r : changed_) {
     if (r.empty()) continue;

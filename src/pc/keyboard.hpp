@@ -51,7 +51,8 @@ enum class KeyBlock : bool { grey, keypad };
 enum class KeyShift : std::uint8_t { none, shift, ctrl, alt };
 
 // None where the PC queues nothing (Alt with a keypad key composes a character instead).
-std::optional<std::uint16_t> key_word_for(ExtendedKey key, KeyBlock block = KeyBlock::grey, KeyShift shift = KeyShift::none);
+std::optional<std::uint16_t> key_word_for(ExtendedKey key, KeyBlock block = KeyBlock::grey,
+                                          KeyShift shift = KeyShift::none);
 
 // A letter, digit or bracket key pressed with Ctrl or Alt (`key` the key's own character
 // unshifted: 'a'..'z', '0'..'9', '[', '\\', ']'), as the BIOS queues it: Alt with a letter or

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "pc/clock.hpp"
+#include "pc/console.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/mouse_driver.hpp"
 #include "pc/registers.hpp"
@@ -25,6 +26,7 @@ class Machine {
   BiosKeyboard keyboard;
   MouseDriver mouse{video};
   MachineClock clock;
+  ConsoleState console;
 
   // The vector of interrupt 33h, which int86 calls after charging the machine clock. It leads
   // to the mouse driver; a test may point it at a stand-in of its own, as a program on a real

@@ -21,11 +21,9 @@ std::uint16_t as_word(std::int16_t value) { return static_cast<std::uint16_t>(va
 }  // namespace
 
 void MouseDriver::host_move_to(int x, int y) {
-  const PointerLook before = look();
   state_.mouse_x = x;
   state_.mouse_y = y / screen_rows_per_unit(video_);
   follow_mouse();
-  note_change(before);
 }
 
 void MouseDriver::set_buttons(std::uint16_t down) {
@@ -33,7 +31,6 @@ void MouseDriver::set_buttons(std::uint16_t down) {
   const auto changed = static_cast<std::uint16_t>(state_.buttons ^ down);
   if (changed == 0) return;  // nothing to count
   state_.buttons = down;
-  button_change_unread_ = true;
   for (std::size_t index = 0; index < state_.presses.size(); ++index) {
     if ((changed & button_bit(index)) == 0) continue;
     ButtonRecord& record = (down & button_bit(index)) != 0 ? state_.presses[index] : state_.releases[index];
@@ -53,12 +50,6 @@ void MouseDriver::host_release_all() { set_buttons(0); }
 void MouseDriver::follow_mouse() {
   state_.x = static_cast<std::int16_t>(std::clamp<int>(state_.mouse_x, state_.x_range.min, state_.x_range.max));
   state_.y = static_cast<std::int16_t>(std::clamp<int>(state_.mouse_y, state_.y_range.min, state_.y_range.max));
-}
-
-void MouseDriver::note_change(const PointerLook& before) {
-  const PointerLook after = look();
-  const bool moved_in_sight = after.shown && (after.x != before.x || after.y != before.y);
-  if (after.shown != before.shown || moved_in_sight) ++generation_;
 }
 
 void MouseDriver::reset() {
@@ -100,7 +91,6 @@ void MouseDriver::service(const REGS& in, REGS& out) {
   } request{words.ax, words.bx, words.cx, words.dx};
   if (&in != &out) copy_words(in.x, out.x);
   if (!present_) return;
-  const PointerLook before = look();
   switch (request.ax) {
     case 0:  // Reset: pointer hidden and centred, full ranges, records cleared; ax = -1 for
              // "mouse present", bx the number of buttons (we track three).
@@ -116,7 +106,7 @@ void MouseDriver::service(const REGS& in, REGS& out) {
       break;
     case 3:  // Position and buttons: bx the button state word, cx x, dx y.
       out.x.bx = state_.buttons;
-      button_change_unread_ = false;
+      ++state_reads_;
       out.x.cx = as_word(state_.x);
       out.x.dx = as_word(state_.y);
       break;
@@ -145,7 +135,6 @@ void MouseDriver::service(const REGS& in, REGS& out) {
     default:  // Services we do not provide answer nothing: the reply is the request.
       break;
   }
-  note_change(before);
 }
 
 }  // namespace pc

@@ -41,11 +41,9 @@ class MouseDriver {
   int x() const { return state_.x; }
   int y() const { return state_.y; }
   std::uint16_t button_state() const { return state_.buttons; }
-  // Changes whenever what the pointer looks like on screen (shown, or where) changes.
-  std::uint64_t generation() const { return generation_; }
-  // A button went down or up and no request for the position and buttons (service 3) has
-  // answered since: a host holds back the next change (see ButtonFeed).
-  bool button_change_unread() const { return button_change_unread_; }
+  // How many requests for the position and buttons (service 3) the driver has answered: the
+  // state word's reads, as a program makes them.
+  std::uint64_t state_reads() const { return state_reads_; }
 
  private:
   struct ButtonRecord {
@@ -64,24 +62,16 @@ class MouseDriver {
     std::uint16_t buttons = 0;       // bit 0 left, bit 1 right, bit 2 middle: down now
     ButtonRecords presses{}, releases{};
   };
-  struct PointerLook {
-    bool shown;
-    std::int16_t x, y;
-  };
-
   // The buttons down now (bit 0 left, bit 1 right, bit 2 middle), each one that changed counted.
   void set_buttons(std::uint16_t down);
   void reset();
   void follow_mouse();
   void answer_record(ButtonRecords& records, std::uint16_t button, REGS& out);
-  PointerLook look() const { return {pointer_shown(), state_.x, state_.y}; }
-  void note_change(const PointerLook& before);
 
   const VideoMemory& video_;
   bool present_ = true;
   State state_;
-  std::uint64_t generation_ = 0;
-  bool button_change_unread_ = false;
+  std::uint64_t state_reads_ = 0;
 };
 
 }  // namespace pc

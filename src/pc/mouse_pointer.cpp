@@ -31,13 +31,11 @@ constexpr std::array<std::string_view, 18> arrow = {
     "      XXXX",
 };
 constexpr int arrow_width = 12;
-constexpr std::uint32_t outline_rgb = 0x000000;
-constexpr std::uint32_t body_rgb = 0xFFFFFF;
 }  // namespace
 
 PixelRect mouse_pointer_box(int x, int y) { return {x, y, arrow_width, static_cast<int>(arrow.size())}; }
 
-void draw_mouse_pointer(Frame& frame, int x, int y) {
+void draw_mouse_pointer(IndexedFrame& frame, int x, int y) {
   for (int row = 0; row < static_cast<int>(arrow.size()); ++row) {
     const int py = y + row;
     if (py < 0 || py >= frame.height) continue;
@@ -46,7 +44,8 @@ void draw_mouse_pointer(Frame& frame, int x, int y) {
       const int px = x + column;
       const char c = line[static_cast<std::size_t>(column)];
       if (px < 0 || px >= frame.width || c == ' ') continue;
-      frame.pixels[static_cast<std::size_t>(py) * frame.width + px] = c == 'X' ? outline_rgb : body_rgb;
+      frame.indexes[static_cast<std::size_t>(py) * frame.width + px] =
+          c == 'X' ? IndexedFrame::pointer_outline : IndexedFrame::pointer_body;
     }
   }
 }

@@ -20,6 +20,8 @@ struct PixelRect {
 struct PixelSize {
   int width = 0, height = 0;
   friend bool operator==(const PixelSize&, const PixelSize&) = default;
+
+  bool empty() const { return width <= 0 || height <= 0; }
 };
 
 // The pixels both cover (empty when they do not meet).

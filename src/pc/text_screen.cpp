@@ -7,7 +7,6 @@ namespace pc {
 void TextScreen::clear() {
   cells_.fill(TextCell{});
   cursor_column_ = cursor_row_ = 0;
-  ++generation_;
   changed_.add_everything();
 }
 
@@ -18,7 +17,6 @@ void TextScreen::scroll_up() {
 }
 
 void TextScreen::put(std::uint8_t c) {
-  ++generation_;
   // The cell written or left by the cursor, and the cell the cursor moves to.
   cell_changed(cursor_column_, cursor_row_);
   teletype(c);

@@ -35,7 +35,7 @@ class TextScreen {
   // The characters of one row, trailing blanks removed (for tests and screen readers).
   std::string row_text(int row) const;
 
-  std::uint64_t generation() const { return generation_; }
+  bool unchanged() const { return changed_.empty(); }
   // The cells changed since the last call (the cursor's old and new cells among them), as
   // rectangles of the 640 x 400 screen they are drawn on.
   std::vector<PixelRect> take_changed_rects() {
@@ -51,7 +51,6 @@ class TextScreen {
   std::array<TextCell, columns * rows> cells_{};
   int cursor_column_ = 0;
   int cursor_row_ = 0;
-  std::uint64_t generation_ = 0;
   ChangedRects changed_;
 };
 

@@ -13,7 +13,6 @@ void VideoMemory::set_mode(VideoMode mode) {
 
 void VideoMemory::set_palette_register(int i, std::uint8_t ega_value) {
   const auto value = static_cast<std::uint8_t>(ega_value & 0x3F);
-  ++generation_;
   if (palette_[i] == value) return;
   palette_[i] = value;
   changed_.add_everything();
@@ -46,7 +45,6 @@ bool same_word(const std::uint8_t* a, const std::uint8_t* b) {
 }  // namespace
 
 void VideoMemory::touch_row_changes(int x, int y, std::span<const std::uint8_t> before) {
-  ++generation_;
   const std::uint8_t* now = pixels_.data() + static_cast<std::size_t>(y) * max_width + x;
   const std::uint8_t* was = before.data();
   const std::size_t width = before.size();
@@ -81,20 +79,21 @@ void VideoMemory::touch_row_changes(int x, int y, std::span<const std::uint8_t> 
   if (open) close();
 }
 
+static_assert(TextScreen::rows * TextScreen::cell_height == screen::text_height);
+
 int VideoMemory::width() const { return max_width; }
 
 int VideoMemory::height() const {
   switch (mode_) {
-    case VideoMode::text_80x25: return TextScreen::rows * TextScreen::cell_height;
-    case VideoMode::graphics_640x350: return 350;
-    case VideoMode::graphics_640x480: return 480;
+    case VideoMode::text_80x25: return screen::text_height;
+    case VideoMode::graphics_640x350: return screen::ega_height;
+    case VideoMode::graphics_640x480: return screen::vga_height;
   }
   return 0;
 }
 
 void VideoMemory::clear_pixels() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
-  ++generation_;
   changed_.add_everything();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ega_colours.hpp"
+#include "base/screen_sizes.hpp"
 #include "pc/changed_rects.hpp"
 #include "pc/text_screen.hpp"
 
@@ -17,8 +18,8 @@ namespace pc {
 
 enum class VideoMode : std::uint8_t { text_80x25, graphics_640x350, graphics_640x480 };
 
-inline constexpr int max_width = 640;
-inline constexpr int max_height = 480;
+inline constexpr int max_width = screen::width;
+inline constexpr int max_height = screen::vga_height;
 
 class VideoMemory {
  public:
@@ -32,7 +33,6 @@ class VideoMemory {
   std::uint8_t pixel(int x, int y) const { return pixels_[y * max_width + x]; }
   void set_pixel(int x, int y, std::uint8_t index) {
     pixels_[y * max_width + x] = index & 0x0F;
-    ++generation_;
     changed_.add({x, y, 1, 1});
   }
   // Row-major rows of max_width bytes; callers that write through it must call touch() with
@@ -48,15 +48,14 @@ class VideoMemory {
   TextScreen& text() { return text_; }
   const TextScreen& text() const { return text_; }
 
-  // Counts every change, so a host presents a frame only when something changed.
-  std::uint64_t generation() const { return generation_ + text_.generation(); }
+  // Whether anything of the current mode's screen changed since the last take_changed_rects()
+  // (asks, takes nothing).
+  bool changed() const { return mode_ == VideoMode::text_80x25 ? !text_.unchanged() : !changed_.empty(); }
   // Pixels written through pixels(): these, or (with no rectangle) any of them.
   void touch(const PixelRect& written) {
-    ++generation_;
     changed_.add(written);
   }
   void touch() {
-    ++generation_;
     changed_.add_everything();
   }
   // A row written through pixels() from (x, y), which held `before` until then: only the runs
@@ -73,7 +72,6 @@ class VideoMemory {
   std::array<std::uint8_t, max_width * max_height> pixels_{};
   std::array<std::uint8_t, 16> palette_ = ega::default_palette;
   TextScreen text_;
-  std::uint64_t generation_ = 0;
   ChangedRects changed_;  // of the graphics screen; the text screen keeps its own
 };
 

@@ -56,7 +56,8 @@ bool BitmapDrawing::draw(InputFile& file) {
     for (std::uint32_t x = 0; x < extent_.columns; x += 2) {
       const std::uint8_t color = row_[x / 2];
       putpixel(static_cast<std::int16_t>(x), y, static_cast<std::int16_t>(color >> 4));
-      if (x + 1 < extent_.columns) putpixel(static_cast<std::int16_t>(x + 1), y, static_cast<std::int16_t>(color & 0x0F));
+      if (x + 1 < extent_.columns)
+        putpixel(static_cast<std::int16_t>(x + 1), y, static_cast<std::int16_t>(color & 0x0F));
     }
   }
   return missing;

@@ -13,13 +13,9 @@
 #include "pixnab/input_file.hpp"
 #include "pixnab/pixnab.hpp"
 
-namespace {
-
-void report(const char* name, const std::string& reason) {
+void pixnab::refuse_bitmap(const char* name, const std::string& reason) {
   pc::report_refusal("pixnab: " + base::shown_name(name) + ": " + reason);
 }
-
-}  // namespace
 
 int pixnab_main(int argc, char** argv) {
   if (argc < 2) {
@@ -32,7 +28,7 @@ int pixnab_main(int argc, char** argv) {
   {
     base::Expected<pixnab::InputFile> fp = pixnab::InputFile::open(name);
     if (!fp.ok()) {
-      report(name, fp.error());
+      pixnab::refuse_bitmap(name, fp.error());
       return base::exit_failure;
     }
     std::array<std::uint8_t, bmp_header_bytes> bytes{};
@@ -41,7 +37,7 @@ int pixnab_main(int argc, char** argv) {
     drawable = pixnab::check_drawable(BMPHeader, got, fp->size_bytes());
   }
   if (!drawable.ok()) {
-    report(name, drawable.error());
+    pixnab::refuse_bitmap(name, drawable.error());
     return base::exit_failure;
   }
 

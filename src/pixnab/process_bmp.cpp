@@ -54,7 +54,7 @@ void ProcessBMP(const char* BMPFile) {
   // Opened before graphics, so that a failure is reported on the terminal.
   base::Expected<pixnab::InputFile> Fn = pixnab::InputFile::open(BMPFile);
   if (!Fn.ok()) {
-    std::fprintf(stderr, "pixnab: %s: %s\n", base::shown_name(BMPFile).c_str(), Fn.error().c_str());
+    pixnab::refuse_bitmap(BMPFile, Fn.error());
     throw pc::Halt{base::exit_failure};
   }
 

@@ -105,7 +105,8 @@ void savebgi(std::int16_t* escape) {
     count = 1;
     flag = 1;
     cancel = 1;
-    if (bioskey(1) != 0 && pc::character_code(static_cast<std::uint16_t>(bioskey(0))) == pc::character_code(pc::key_escape)) {
+    if (bioskey(1) != 0 &&
+        pc::character_code(static_cast<std::uint16_t>(bioskey(0))) == pc::character_code(pc::key_escape)) {
       *escape = 0;
       break;
     }

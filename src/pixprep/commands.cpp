@@ -7,7 +7,6 @@
 #include <map>
 #include <vector>
 
-#include "base/byte_writer.hpp"
 #include "base/shown_name.hpp"
 #include "graphics/clip_file.hpp"
 #include "pixprep/bmp_writer.hpp"
@@ -131,9 +130,7 @@ int picture_to_clip(const std::string& input, const std::string& output, const C
       return fail(errors, output, written.error());
     return exit_ok;
   }
-  base::ByteWriter file(4 + block.size());
-  file.u32(static_cast<std::uint32_t>(block.size())).bytes(block);
-  if (const auto written = write_output(output, file.written()); !written.ok())
+  if (const auto written = write_output(output, clip::encode_clip(block)); !written.ok())
     return fail(errors, output_label(output), written.error());
   return exit_ok;
 }

@@ -6,6 +6,7 @@
 // fit it into 640 x 480 square pixels, then squeeze the rows by 35/48.
 #include <cstdint>
 
+#include "base/screen_sizes.hpp"
 #include "pixprep/image.hpp"
 
 namespace pixprep {
@@ -13,9 +14,9 @@ namespace pixprep {
 // The 640 x 350 screen pixnab draws on, and the height its width has at 4:3 in square pixels
 // (that of the 640 x 480 screen): a screen pixel is square_height / screen_height as tall as
 // it is wide.
-inline constexpr std::uint32_t screen_width = 640;
-inline constexpr std::uint32_t screen_height = 350;
-inline constexpr std::uint32_t square_height = 480;
+inline constexpr std::uint32_t screen_width = screen::width;
+inline constexpr std::uint32_t screen_height = screen::ega_height;
+inline constexpr std::uint32_t square_height = screen::vga_height;
 
 struct Size {
   std::uint32_t width;

@@ -134,17 +134,17 @@ TEST_F(SavebgiTest, PressAndReleaseWithoutMovingThenRightDrawsNothing) {
   click(h, 0, left);
   click(h, 100, right);
   h.at_call(200).type("\x1b");
-  std::uint64_t drawn_before = 0, drawn_after = 0;
+  bool drawn = true;
   std::int16_t escape = 1;
   run_headless(h, [&] {
     start_graphics();
-    drawn_before = pc::machine().video.generation();
+    pc::machine().video.take_changed_rects();
     savebgi(&escape);
-    drawn_after = pc::machine().video.generation();
+    drawn = pc::machine().video.changed();
     return 0;
   });
   EXPECT_EQ(escape, 0);
-  EXPECT_EQ(drawn_after, drawn_before);
+  EXPECT_FALSE(drawn);
 }
 
 // Outlines, drawn (the run closed while one is on the screen) and erased (thrown away with

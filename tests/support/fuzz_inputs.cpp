@@ -13,7 +13,6 @@
 #include "graphics/clip_file.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
-#include "pc/console.hpp"
 #include "pc/halt.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/core/run.hpp"
@@ -84,7 +83,6 @@ ProgramRun run_program(pc::HeadlessHost& host, int (*program_main)(int, char**),
   graphics_library_reset();
   const int status = pc::run_on_host(host, [&] { return program_main(2, argv); });
   graphics_library_reset();
-  pc::dos_discard_line();
   return ProgramRun{status, host.windows_opened(), host.ending()};
 }
 

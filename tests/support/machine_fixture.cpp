@@ -1,13 +1,9 @@
 #include "support/machine_fixture.hpp"
 
 #include "graphics/library_reset.hpp"
-#include "pc/console.hpp"
 #include "host/core/run.hpp"
 
-MachineTest::MachineTest() {
-  graphics_library_reset();
-  pc::dos_discard_line();
-}
+MachineTest::MachineTest() { graphics_library_reset(); }
 
 MachineTest::~MachineTest() { graphics_library_reset(); }
 

@@ -45,7 +45,7 @@ class Polling {
     now_ += pc::service_call_cost_ns;
     ++calls_;
     if (!feed_.pending()) {
-      if (feed_.held_until(now_, calls_, driver_.button_change_unread())) return;
+      if (feed_.held_until(driver_, now_, calls_)) return;
       while (!events.empty() && feed_.take(driver_, events.front().button, events.front().down))
         events.erase(events.begin());
     }
@@ -104,27 +104,27 @@ TEST(ButtonFeed, TheNextOfABatchWaitsForOneReadAndTheNextBatchForSomeCallsAfterI
   in.x.ax = 3;
   ButtonFeed feed;
   const pc::Nanoseconds t0 = 1'000'000'000;
-  EXPECT_EQ(feed.held_until(t0, 0, false), std::nullopt) << "no change yet";
+  EXPECT_EQ(feed.held_until(driver, t0, 0), std::nullopt) << "no change yet";
   EXPECT_TRUE(feed.take(driver, right, true));
   EXPECT_TRUE(feed.take(driver, left, true));
   EXPECT_FALSE(feed.take(driver, left, false)) << "the next batch";
   EXPECT_TRUE(feed.deliver(driver, t0, 100));
   EXPECT_EQ(driver.button_state(), 1) << "left first";
-  EXPECT_EQ(feed.held_until(t0, 100, true), t0 + ButtonFeed::recheck_ns) << "unread: looked at again soon";
+  EXPECT_EQ(feed.held_until(driver, t0, 100), t0 + ButtonFeed::recheck_ns) << "unread: looked at again soon";
   EXPECT_FALSE(feed.deliver(driver, t0 + 1'000, 120));
   driver.service(in, out);
   EXPECT_TRUE(feed.deliver(driver, t0 + 2'000, 121)) << "read once: the right press goes at once";
   EXPECT_EQ(driver.button_state(), 3);
   EXPECT_FALSE(feed.pending());
-  driver.service(in, out);
 
   const pc::Nanoseconds t1 = t0 + 2'000;
-  EXPECT_EQ(feed.held_until(t1 + ButtonFeed::longest_ns - 10, 500, true), t1 + ButtonFeed::longest_ns)
+  EXPECT_EQ(feed.held_until(driver, t1 + ButtonFeed::longest_ns - 10, 500), t1 + ButtonFeed::longest_ns)
       << "unread, however many calls, until the moment is over";
-  EXPECT_EQ(feed.held_until(t1 + 100, 600, false), t1 + 100 + ButtonFeed::calls_after_read * pc::service_call_cost_ns)
+  driver.service(in, out);
+  EXPECT_EQ(feed.held_until(driver, t1 + 100, 600), t1 + 100 + ButtonFeed::calls_after_read * pc::service_call_cost_ns)
       << "just read, and the next batch";
-  EXPECT_NE(feed.held_until(t1 + 200, 600 + ButtonFeed::calls_after_read - 1, false), std::nullopt);
-  EXPECT_EQ(feed.held_until(t1 + 300, 600 + ButtonFeed::calls_after_read, false), std::nullopt) << "seen";
+  EXPECT_NE(feed.held_until(driver, t1 + 200, 600 + ButtonFeed::calls_after_read - 1), std::nullopt);
+  EXPECT_EQ(feed.held_until(driver, t1 + 300, 600 + ButtonFeed::calls_after_read), std::nullopt) << "seen";
 
   // A host that gathers the next batch before asking still gets the wait for its first change.
   EXPECT_TRUE(feed.take(driver, left, false));
@@ -142,7 +142,7 @@ TEST(ButtonFeed, TheNextOfABatchWaitsForOneReadAndTheNextBatchForSomeCallsAfterI
   feed.take(driver, left, false);
   feed.clear();
   EXPECT_FALSE(feed.pending()) << "a closed window's changes are gone";
-  EXPECT_EQ(feed.held_until(t2, 0, true), std::nullopt);
+  EXPECT_EQ(feed.held_until(driver, t2, 0), std::nullopt);
 }
 
 TEST(ButtonFeed, TheDriverCountsEveryButtonReleasedWhenTheFocusGoes) {

@@ -181,4 +181,40 @@ TEST(FrameResampler, ResizingTheAreaAChangeReachesEqualsResizingItAll) {
   }
 }
 
+// A frame of colour indexes resizes to exactly what its colours, expanded first, resize to:
+// whole and by areas, on axes that are kept, repeated, blended and reduced.
+TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
+  const struct {
+    PixelSize source, output;
+  } cases[] = {
+      {{640, 350}, {640, 960}}, {{640, 350}, {1280, 960}}, {{640, 400}, {1440, 1080}}, {{64, 48}, {21, 10}},
+  };
+  for (const auto& c : cases) {
+    pc::IndexedFrame indexed;
+    indexed.width = c.source.width;
+    indexed.height = c.source.height;
+    for (std::size_t i = 0; i < indexed.colours.size(); ++i)
+      indexed.colours[i] = varied(static_cast<int>(i) * 13, static_cast<int>(i) * 5);
+    indexed.indexes.resize(static_cast<std::size_t>(c.source.width) * c.source.height);
+    for (std::size_t i = 0; i < indexed.indexes.size(); ++i)
+      indexed.indexes[i] = static_cast<std::uint8_t>((i * 7 + i / 640 * 3) % indexed.colours.size());
+    pc::Frame expanded;
+    pc::expand_frame(indexed, expanded);
+    FrameResampler from_colours, from_indexes;
+    const std::vector<std::uint32_t> expected = resample(from_colours, expanded, c.output);
+    std::vector<std::uint32_t> out(expected.size());
+    from_indexes.prepare(c.source, c.output);
+    from_indexes.resample(indexed, out.data(), static_cast<std::size_t>(c.output.width));
+    EXPECT_EQ(out, expected) << c.source.width << " x " << c.source.height << " to " << c.output.width;
+    const pc::PixelRect area = from_indexes.output_area_for({5, 7, 30, 20});
+    std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width) * area.height);
+    from_indexes.resample(indexed, area, part.data(), static_cast<std::size_t>(area.width));
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x)
+        ASSERT_EQ(part[static_cast<std::size_t>(y) * area.width + x],
+                  expected[static_cast<std::size_t>(area.y + y) * c.output.width + area.x + x])
+            << "area pixel " << x << "," << y;
+  }
+}
+
 }  // namespace

@@ -27,7 +27,8 @@ class FrameTrackerTest : public GraphicsTest {
     const std::vector<PixelRect> changed = tracker.update(machine);
     pc::Frame whole;
     pc::render_frame(machine, whole, pc::PointerOverlay::with_pointer);
-    const pc::Frame& tracked = tracker.frame();
+    pc::Frame tracked;
+    pc::expand_frame(tracker.frame(), tracked);
     ASSERT_EQ(tracked.width, whole.width) << after;
     ASSERT_EQ(tracked.height, whole.height) << after;
     const bool same_size = previous.width == whole.width && previous.height == whole.height;

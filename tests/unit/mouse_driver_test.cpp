@@ -287,19 +287,21 @@ TEST_F(MouseDriverTest, ThePointerIsClippedAtTheScreenEdge) {
   EXPECT_EQ(frame.at(639, 349), 0x000000u);  // the dark tip, and nothing written past the frame
 }
 
-TEST_F(MouseDriverTest, GenerationChangesOnlyWhenThePointerLooksDifferent) {
+TEST_F(MouseDriverTest, TheFrameChangesOnlyWhenThePointerLooksDifferent) {
   Reset();
-  const auto hidden = machine.mouse.generation();
+  pc::FrameTracker tracker;
+  tracker.update(machine);
   Set_XY(10, 10);
-  EXPECT_EQ(machine.mouse.generation(), hidden) << "moving a hidden pointer changes no frame";
+  EXPECT_FALSE(tracker.changed(machine)) << "moving a hidden pointer changes no frame";
   Show_Mouse();
-  const auto shown = machine.mouse.generation();
-  EXPECT_NE(shown, hidden);
+  EXPECT_TRUE(tracker.changed(machine));
+  EXPECT_TRUE(tracker.changed(machine)) << "asking takes nothing";
+  tracker.update(machine);
   Set_XY(10, 10);
   Set_X_Range(0, 639);
-  EXPECT_EQ(machine.mouse.generation(), shown);
+  EXPECT_FALSE(tracker.changed(machine));
   machine.mouse.host_move_to(11, 10);
-  EXPECT_NE(machine.mouse.generation(), shown);
+  EXPECT_TRUE(tracker.changed(machine));
 }
 
 TEST(MouseDriverEvents, ARepeatedButtonEventCountsOnceAndReleaseAllReleasesHeldButtons) {
@@ -323,16 +325,13 @@ TEST(MouseDriverEvents, ARepeatedButtonEventCountsOnceAndReleaseAllReleasesHeldB
   EXPECT_EQ(out.x.bx, 0) << "the right button was never down";
 }
 
-TEST_F(MouseDriverTest, AButtonChangeStaysUnreadUntilTheStateIsAsked) {
+TEST_F(MouseDriverTest, OnlyTheStateRequestCountsAsAReadOfTheButtons) {
   Reset();
-  EXPECT_FALSE(machine.mouse.button_change_unread());
+  const std::uint64_t before = machine.mouse.state_reads();
   machine.mouse.host_button(MouseButton::left, true);
-  EXPECT_TRUE(machine.mouse.button_change_unread());
   std::int16_t counter = 0, x = 0, y = 0;
   Pressed_Status(0, &counter, &x, &y);  // a record is not the state
-  EXPECT_TRUE(machine.mouse.button_change_unread());
+  EXPECT_EQ(machine.mouse.state_reads(), before);
   EXPECT_EQ(Left_Pressed(), 1);
-  EXPECT_FALSE(machine.mouse.button_change_unread());
-  machine.mouse.host_button(MouseButton::left, true);  // no change: nothing new to read
-  EXPECT_FALSE(machine.mouse.button_change_unread());
+  EXPECT_EQ(machine.mouse.state_reads(), before + 1);
 }

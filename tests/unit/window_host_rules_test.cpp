@@ -1,6 +1,8 @@
 // The window host's rules that need no window: typed text to key words, and pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/core/pacing.hpp"
 #include "host/core/text_input.hpp"
 #include "pc/keyboard.hpp"
@@ -66,6 +68,32 @@ TEST(Pacing, TenThousandBandPassesTakeAboutHalfASecondWhateverTheHostsStalls) {
     EXPECT_NEAR(static_cast<double>(wall) / 1e9, 0.51, static_cast<double>(pc::idle_wait_ns) / 1e9 + 0.002)
         << "stalls of " << stall << " ns";
   }
+}
+
+// A waiting machine blocks until input with no time limit and owes the wait: a press after
+// 0.4 s finds the passes of 0.4 s made, one after a minute those of the 0.56 s the selection
+// counter can tell apart, no more.
+TEST(Pacing, AnUntimedWaitIsPaidBackUpToWhatTheProgramsCanTellApart) {
+  EXPECT_TRUE(pc::may_wait_untimed(0, 0, false));
+  EXPECT_FALSE(pc::may_wait_untimed(1, 0, false)) << "a held button keeps the machine on the clock";
+  EXPECT_FALSE(pc::may_wait_untimed(0, 1, false)) << "so does a queued key";
+  EXPECT_FALSE(pc::may_wait_untimed(0, 0, true)) << "and input due soon";
+  constexpr pc::Nanoseconds waited_from = 5'000'000'000;
+  for (const pc::Nanoseconds waited : {pc::Nanoseconds{400'000'000}, pc::Nanoseconds{60'000'000'000}}) {
+    const pc::PacingStep step =
+        pc::pacing_step(waited_from, waited_from + waited, pc::untimed_wait_owed_limit_ns);
+    EXPECT_FALSE(step.caught_up);
+    EXPECT_EQ(waited_from + waited - step.machine_now_ns, std::min(waited, pc::untimed_wait_owed_limit_ns));
+  }
+  EXPECT_GE(pc::untimed_wait_owed_limit_ns, 11'000u * 3 * pc::service_call_cost_ns);
+}
+
+TEST(KeyWordsForText, ACodePointTheCodePageHasIsItsCodeAndOneItLacksIsNothing) {
+  EXPECT_EQ(pc::key_word_for_character(U'a'), pc::key_word_for_char('a'));
+  EXPECT_EQ(pc::key_word_for_character(U'\u00E9'), pc::key_word_for_char(0x82));  // é
+  EXPECT_EQ(pc::key_word_for_character(U'\u20AC'), std::nullopt);                 // €
+  EXPECT_EQ(pc::key_word_for_character(U'\r'), std::nullopt) << "control keys come as key presses";
+  EXPECT_EQ(pc::key_word_for_character(U'\U0001F600'), std::nullopt);
 }
 
 }  // namespace

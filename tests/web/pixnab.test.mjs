@@ -150,6 +150,24 @@ test('quick clicks anchor the outline and, after the delay, confirm it', async (
   assert.ok(readFileSync(join(folder, 'quick.rvx')).equals(fixtures.clip(1)));
 });
 
+// The page waits for input with no time limit once the pointer rests; the wait is paid back
+// when the click comes, so a click long after the anchoring one confirms at once.
+test('a click after the pointer rested a while confirms the outline', async () => {
+  const { page, converter } = await start();
+  const [anchor, corner] = DRAGS[3];
+  await converter.move(...anchor);
+  await quickClick(page, anchor);
+  await converter.move(...corner);
+  await converter.waitForPicture(withOutline(fixtures.first, anchor, converter.pointer), 'the outline after a quick click');
+  await sleep(1500);
+  await quickClick(page, corner);
+  await converter.waitForText((lines) => lines[1] === 'Filename : _', 'the name prompt after one click');
+  await converter.finishDialogue('rested', 'rested.rvx', fixtures.clip(3).length);
+  await converter.escape();
+  const folder = await downloadAll(page, 1);
+  assert.ok(readFileSync(join(folder, 'rested.rvx')).equals(fixtures.clip(3)));
+});
+
 test('keys typed while dragging reach the name prompt, each once', async () => {
   const { page, converter } = await start();
   const [anchor, corner] = DRAGS[5];

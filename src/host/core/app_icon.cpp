@@ -41,7 +41,9 @@ constexpr Shape shapes[] = {
 };
 
 // How much of the unit interval [a0, a1) the interval [b0, b1) covers, as a length.
-double overlap(double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); }
+double overlap(double a0, double a1, double b0, double b1) {
+  return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ std::vector<std::uint8_t> app_icon_rgba(int size) {
         b = (s.rgb & 0xFF) * cover + b * (1 - cover);
         a = cover + a * (1 - cover);
       }
-      std::uint8_t* out = &pixels[(static_cast<std::size_t>(py) * static_cast<std::size_t>(size) + static_cast<std::size_t>(px)) * 4];
+      std::uint8_t* out =
+          &pixels[(static_cast<std::size_t>(py) * static_cast<std::size_t>(size) + static_cast<std::size_t>(px)) * 4];
       if (a > 0) {
         out[0] = static_cast<std::uint8_t>(std::lround(r / a));
         out[1] = static_cast<std::uint8_t>(std::lround(g / a));
@@ -81,8 +84,8 @@ std::string app_icon_svg() {
                     "shape-rendering=\"crispEdges\">\n";
   for (const Shape& s : shapes) {
     char line[128];
-    std::snprintf(line, sizeof line, "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%06X\"/>\n", s.x, s.y,
-                  s.width, s.height, static_cast<unsigned>(s.rgb));
+    std::snprintf(line, sizeof line, "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%06X\"/>\n", s.x,
+                  s.y, s.width, s.height, static_cast<unsigned>(s.rgb));
     svg += line;
   }
   svg += "</svg>\n";

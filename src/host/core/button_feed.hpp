@@ -39,10 +39,10 @@ class ButtonFeed {
     return std::any_of(batch_.begin(), batch_.end(), [](const auto& change) { return change.has_value(); });
   }
 
-  // Takes the next change of a batch the host is gathering (while nothing is pending; a host
-  // gathers once held_until allows, so that all that is due by then is together): false, and nothing taken, when the button changes in this
-  // batch already, so the change begins the next one. A change to the state the button is in
-  // already changes nothing.
+  // Takes the next change of the batch a host is gathering: false, and nothing taken, when the
+  // button changes in this batch already, so the change begins the next one. A change to the
+  // state the button is in already changes nothing. A host gathers only while nothing is
+  // pending and held_until allows, so that all that is due by then is in one batch.
   bool take(const MouseDriver& mouse, MouseButton button, bool down) {
     auto& change = batch_[index(button)];
     if (change) return false;
@@ -52,12 +52,12 @@ class ButtonFeed {
   }
 
   // Whether the next change (the next of the batch, or the first of a batch still to be
-  // gathered) must wait still, and if so the machine time to look again. `unread` is the
-  // driver's button_change_unread().
-  std::optional<Nanoseconds> held_until(Nanoseconds now, std::uint64_t service_calls, bool unread) {
+  // gathered) must wait still, and if so the machine time to look again. The last change is
+  // unread while the driver has answered no request for the state word since it went.
+  std::optional<Nanoseconds> held_until(const MouseDriver& mouse, Nanoseconds now, std::uint64_t service_calls) {
     if (!last_ || now >= last_->at + longest_ns) return std::nullopt;
     const Nanoseconds latest = last_->at + longest_ns;
-    if (unread) return std::min(now + recheck_ns, latest);
+    if (mouse.state_reads() == last_->state_reads_at) return std::min(now + recheck_ns, latest);
     if (begun_) return std::nullopt;  // the batch goes on: read once is enough
     if (!last_->read_by) last_->read_by = service_calls;  // read by now, at the latest
     const std::uint64_t since = service_calls - *last_->read_by;
@@ -68,11 +68,11 @@ class ButtonFeed {
   // Hands the batch's next change to the driver if it may go now; true if one went.
   bool deliver(MouseDriver& mouse, Nanoseconds now, std::uint64_t service_calls) {
     const auto next = std::find_if(batch_.begin(), batch_.end(), [](const auto& change) { return change.has_value(); });
-    if (next == batch_.end() || held_until(now, service_calls, mouse.button_change_unread())) return false;
+    if (next == batch_.end() || held_until(mouse, now, service_calls)) return false;
     mouse.host_button(static_cast<MouseButton>(next - batch_.begin()), **next);
     next->reset();
     begun_ = pending();
-    last_ = Change{now, std::nullopt};
+    last_ = Change{now, mouse.state_reads(), std::nullopt};
     return true;
   }
 
@@ -87,6 +87,7 @@ class ButtonFeed {
   static unsigned index(MouseButton button) { return static_cast<unsigned>(button); }
   struct Change {
     Nanoseconds at;
+    std::uint64_t state_reads_at;  // the driver's count of state reads when it went
     std::optional<std::uint64_t> read_by;  // the service call count when first seen read
   };
   // Per button, in the order they reach the driver: the state it goes to, if it changes.

@@ -56,7 +56,8 @@ void FrameResampler::prepare(PixelSize source, PixelSize output) {
   output_ = output;
   columns_.build(source.width, output.width);
   rows_.build(source.height, output.height);
-  across_rows_.assign(columns_.identity ? 0 : static_cast<std::size_t>(rows_.widest) * output.width, 0);
+  across_rows_.assign(static_cast<std::size_t>(rows_.widest) * output.width, 0);
+  source_colours_.assign(static_cast<std::size_t>(source.width), 0);
   across_row_of_.assign(static_cast<std::size_t>(rows_.widest), -1);
   covered_.assign(static_cast<std::size_t>(rows_.widest), nullptr);
 }
@@ -78,25 +79,53 @@ PixelRect FrameResampler::output_area_for(const PixelRect& source_area) const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-const std::uint32_t* FrameResampler::row_across(const Frame& frame, int source_row, int x0, int x1) {
-  const std::uint32_t* source = frame.pixels.data() + static_cast<std::size_t>(source_row) * source_.width;
-  if (columns_.identity) return source;
-  // Each output row covers consecutive source rows, no more than `widest` of them, so a row's
-  // slot is never needed by another row of the same output row.
-  const std::size_t slot = static_cast<std::size_t>(source_row % rows_.widest);
-  std::uint32_t* across = across_rows_.data() + slot * output_.width;
-  if (across_row_of_[slot] == source_row) return across;
+void FrameResampler::fill_across(const std::uint32_t* source, std::uint32_t* across, int x0, int x1) const {
   for (int x = x0; x < x1; ++x) {
     const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
     across[x] = span.count == 1 ? source[span.first]
                                 : mix_span(source + span.first, span.count, &columns_.shares[span.shares_at]);
   }
+}
+
+std::uint32_t* FrameResampler::slot_for(int source_row, bool& filled) {
+  // Each output row covers consecutive source rows, no more than `widest` of them, so a row's
+  // slot is never needed by another row of the same output row.
+  const std::size_t slot = static_cast<std::size_t>(source_row % rows_.widest);
+  filled = across_row_of_[slot] == source_row;
   across_row_of_[slot] = source_row;
+  return across_rows_.data() + slot * output_.width;
+}
+
+const std::uint32_t* FrameResampler::row_across(const Frame& frame, int source_row, int x0, int x1) {
+  const std::uint32_t* source = frame.pixels.data() + static_cast<std::size_t>(source_row) * source_.width;
+  if (columns_.identity) return source;
+  bool filled = false;
+  std::uint32_t* across = slot_for(source_row, filled);
+  if (!filled) fill_across(source, across, x0, x1);
   return across;
 }
 
-void FrameResampler::resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output,
-                              std::size_t pitch_pixels) {
+const std::uint32_t* FrameResampler::row_across(const IndexedFrame& frame, int source_row, int x0, int x1) {
+  bool filled = false;
+  std::uint32_t* across = slot_for(source_row, filled);
+  if (filled) return across;
+  const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(source_row) * source_.width;
+  if (columns_.identity) {
+    for (int x = x0; x < x1; ++x) across[x] = frame.colours[indexes[x]];
+    return across;
+  }
+  // The source columns the output columns take their colours from, as colours first.
+  const AxisSpan& first = columns_.spans[static_cast<std::size_t>(x0)];
+  const AxisSpan& last = columns_.spans[static_cast<std::size_t>(x1 - 1)];
+  for (int x = first.first; x < last.first + last.count; ++x)
+    source_colours_[static_cast<std::size_t>(x)] = frame.colours[indexes[x]];
+  fill_across(source_colours_.data(), across, x0, x1);
+  return across;
+}
+
+template <typename SourceFrame>
+void FrameResampler::resample_area(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
+                                   std::size_t pitch_pixels) {
   assert((PixelRect{0, 0, output_.width, output_.height}).contains(area));
   const PixelRect& inside = area;
   if (inside.empty()) return;
@@ -132,6 +161,16 @@ void FrameResampler::resample(const Frame& frame, const PixelRect& area, std::ui
       out[x - x0] = ((red_blue >> 8) & 0xFF00FF) | ((green >> 8) & 0x00FF00);
     }
   }
+}
+
+void FrameResampler::resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output,
+                              std::size_t pitch_pixels) {
+  resample_area(frame, area, area_output, pitch_pixels);
+}
+
+void FrameResampler::resample(const IndexedFrame& frame, const PixelRect& area, std::uint32_t* area_output,
+                              std::size_t pitch_pixels) {
+  resample_area(frame, area, area_output, pitch_pixels);
 }
 
 }  // namespace pc

@@ -37,9 +37,15 @@ class FrameResampler {
   void resample(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels) {
     resample(frame, {0, 0, output_.width, output_.height}, output, pitch_pixels);
   }
+  void resample(const IndexedFrame& frame, std::uint32_t* output, std::size_t pitch_pixels) {
+    resample(frame, {0, 0, output_.width, output_.height}, output, pitch_pixels);
+  }
   // The same for `area` of the output only (which must lie inside it), written from `area_output`
   // on: the place of the area's first pixel.
   void resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output, std::size_t pitch_pixels);
+  // The same from a frame of colour indexes, each looked up as it is read.
+  void resample(const IndexedFrame& frame, const PixelRect& area, std::uint32_t* area_output,
+                std::size_t pitch_pixels);
   // The output pixels that take any of their colour from `source_area` of the frame: what must
   // be resized again when those source pixels change.
   PixelRect output_area_for(const PixelRect& source_area) const;
@@ -57,8 +63,16 @@ class FrameResampler {
     // The output pixels [first, end) whose spans meet source pixels [begin, end).
     std::pair<int, int> covering(int source_begin, int source_end) const;
   };
+  template <typename SourceFrame>
+  void resample_area(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
+                     std::size_t pitch_pixels);
   // The source row resized across, valid in output columns [x0, x1) (indexed from column 0).
   const std::uint32_t* row_across(const Frame& frame, int source_row, int x0, int x1);
+  const std::uint32_t* row_across(const IndexedFrame& frame, int source_row, int x0, int x1);
+  // Output columns [x0, x1) of a row from its source colours.
+  void fill_across(const std::uint32_t* source, std::uint32_t* across, int x0, int x1) const;
+  // The slot that keeps `source_row` resized across; `filled` if it holds it already.
+  std::uint32_t* slot_for(int source_row, bool& filled);
 
   PixelSize source_{};
   PixelSize output_{};
@@ -69,6 +83,7 @@ class FrameResampler {
   std::vector<std::uint32_t> across_rows_;
   std::vector<int> across_row_of_;
   std::vector<const std::uint32_t*> covered_;
+  std::vector<std::uint32_t> source_colours_;  // an indexed source row's colours
 };
 
 // Mixes 0x00RRGGBB colours by shares out of FrameResampler::whole_share; a whole share gives

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/video.hpp"
+#include "base/screen_sizes.hpp"
 
 namespace pc {
 
 namespace {
 constexpr int default_scale = 2;
 // The largest mode's screen, which the default window shows at twice its size.
-constexpr int screen_width = max_width;
-constexpr int screen_height = max_height;
+constexpr int largest_width = screen::width;
+constexpr int largest_height = screen::vga_height;
 
 // The frame's extent where the picture's is a whole multiple of it, else the picture's.
 int resampled_extent(int frame, int picture) { return picture >= frame && picture % frame == 0 ? frame : picture; }
@@ -40,11 +40,11 @@ PixelSize resampled_size(int frame_width, int frame_height, const PixelRect& pic
 }
 
 PixelSize default_window_size(int usable_width, int usable_height) {
-  const PixelSize preferred{screen_width * default_scale, screen_height * default_scale};
+  const PixelSize preferred{largest_width * default_scale, largest_height * default_scale};
   if (usable_width <= 0 || usable_height <= 0) return preferred;
   if (preferred.width <= usable_width && preferred.height <= usable_height) return preferred;
   const PixelRect fit = picture_rect(usable_width, usable_height);
-  return {std::max(fit.width, screen_width / 2), std::max(fit.height, screen_height / 2)};
+  return {std::max(fit.width, largest_width / 2), std::max(fit.height, largest_height / 2)};
 }
 
 ScreenPoint window_to_screen(const PixelRect& picture, int screen_width, int screen_height, int window_x,

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "pc/console.hpp"
 #include "pc/halt.hpp"
 #include "host/core/host.hpp"
 #include "pc/machine.hpp"
@@ -12,7 +11,6 @@ namespace pc {
 int run_on_host(Host& host, const std::function<int()>& program) {
   Machine machine(host);
   MachineScope scope(machine);
-  dos_discard_line();
   int status;
   try {
     status = program();

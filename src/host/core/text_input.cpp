@@ -7,8 +7,15 @@ namespace pc {
 
 std::vector<std::uint16_t> key_words_for_text(std::string_view utf8) {
   std::vector<std::uint16_t> words;
-  for (const char code : code_page_437_from_utf8(utf8)) words.push_back(key_word_for_char(static_cast<unsigned char>(code)));
+  for (const char code : code_page_437_from_utf8(utf8))
+    words.push_back(key_word_for_char(static_cast<unsigned char>(code)));
   return words;
+}
+
+std::optional<std::uint16_t> key_word_for_character(char32_t character) {
+  const std::optional<std::uint8_t> code = code_page_437_for(character);
+  if (!code) return std::nullopt;
+  return key_word_for_char(*code);
 }
 
 }  // namespace pc

@@ -71,37 +71,34 @@ void HeadlessHost::end_run(Ending why) {
   throw Halt{base::exit_ok};
 }
 
-bool HeadlessHost::deliver(Machine& m) {
+InputQueue::Front HeadlessHost::front(const Machine& m) {
+  if (events_.empty()) return Front::none;
+  const Event& e = events_.front();
+  const bool together = gathering_from_ && e.by_call == gathering_from_->by_call && e.when <= gathering_from_->when;
+  if (!due(e, m) && !together) return Front::none;
+  return std::holds_alternative<Button>(e.what) ? Front::button : Front::other;
+}
+
+InputQueue::ButtonChange HeadlessHost::front_button() const {
+  const Button& button = std::get<Button>(events_.front().what);
+  return {button.button, button.down};
+}
+
+void HeadlessHost::take_into_batch(Machine&) { events_.pop_front(); }
+
+InputQueue::Handled HeadlessHost::deliver_front(Machine& m) {
   const Event& e = events_.front();
   if (const auto* move = std::get_if<Move>(&e.what)) {
     m.mouse.host_move_to(move->x, move->y);
   } else if (const auto* key = std::get_if<Key>(&e.what)) {
-    if (m.keyboard.size() == BiosKeyboard::capacity) return false;
+    if (m.keyboard.size() == BiosKeyboard::capacity) return Handled::must_wait;
     m.keyboard.push(key->word);
   } else {
     events_.pop_front();
     end_run(Ending::closed_by_script);
   }
   events_.pop_front();
-  return true;
-}
-
-void HeadlessHost::take_buttons(const Machine& m, bool only_due) {
-  // The button events due together came together, as one batch of a window's events; a
-  // waiting program takes the first with those due with it.
-  const Event first = events_.front();
-  const auto together = [&](const Event& e) {
-    return due(e, m) || (!only_due && e.by_call == first.by_call && e.when <= first.when);
-  };
-  while (!events_.empty() && together(events_.front())) {
-    const auto* button = std::get_if<Button>(&events_.front().what);
-    if (!button || !buttons_.take(m.mouse, button->button, button->down)) return;
-    events_.pop_front();
-  }
-}
-
-std::optional<Nanoseconds> HeadlessHost::buttons_held(const Machine& m) {
-  return buttons_.held_until(m.clock.now_ns(), m.clock.service_calls(), m.mouse.button_change_unread());
+  return Handled::input;
 }
 
 bool HeadlessHost::front_is_button() const {
@@ -109,44 +106,35 @@ bool HeadlessHost::front_is_button() const {
 }
 
 void HeadlessHost::on_poll(Machine& m) {
-  if (events_.empty() && !buttons_.pending()) {
+  if (events_.empty() && !input_.pending()) {
     if (++idle_polls_ > idle_poll_limit_) end_run(Ending::script_exhausted);
     return;
   }
   idle_polls_ = 0;
-  // Everything due arrives before the program looks again, as a window's events do, but
-  // button changes only as ButtonFeed allows, and nothing behind one overtakes it.
-  for (;;) {
-    if (buttons_.pending()) {
-      if (!buttons_.deliver(m.mouse, m.clock.now_ns(), m.clock.service_calls())) return;
-      continue;
-    }
-    if (events_.empty() || !due(events_.front(), m)) return;
-    if (front_is_button()) {
-      if (buttons_held(m)) return;
-      take_buttons(m, true);
-      continue;
-    }
-    if (!deliver(m)) return;
-  }
+  // Everything due arrives before the program looks again, as a window's events do.
+  input_.deliver_due(m, *this);
 }
 
 void HeadlessHost::wait_for_input(Machine& m) {
   if (wait_observer_) wait_observer_(m);
   // Nothing can happen on its own here: jump machine time to the next event, or end the run.
   // A program waiting for a key does not read the buttons: a change waits its moment at most.
-  if (events_.empty() && !buttons_.pending()) end_run(Ending::script_exhausted);
-  if (!buttons_.pending()) {
+  if (events_.empty() && !input_.pending()) end_run(Ending::script_exhausted);
+  if (!input_.pending()) {
     const Event& e = events_.front();
     if (!e.by_call) m.clock.advance_to(e.when);
     if (!front_is_button()) {
-      deliver(m);
+      deliver_front(m);
       return;
     }
   }
-  while (const auto until = buttons_held(m)) m.clock.advance_to(*until);
-  if (!buttons_.pending()) take_buttons(m, false);
-  buttons_.deliver(m.mouse, m.clock.now_ns(), m.clock.service_calls());
+  while (const auto until = input_.buttons_held_until(m)) m.clock.advance_to(*until);
+  if (!input_.pending()) {
+    gathering_from_ = events_.front();
+    input_.gather_buttons(m, *this);
+    gathering_from_.reset();
+  }
+  input_.deliver_button(m);
 }
 
 }  // namespace pc

@@ -12,14 +12,14 @@
 #include <variant>
 #include <vector>
 
-#include "pc/clock.hpp"
-#include "host/core/button_feed.hpp"
 #include "host/core/host.hpp"
+#include "host/core/input_delivery.hpp"
+#include "pc/clock.hpp"
 #include "pc/mouse_driver.hpp"
 
 namespace pc {
 
-class HeadlessHost : public Host {
+class HeadlessHost : public Host, private InputQueue {
  public:
   enum class Display : bool { none, present };
   explicit HeadlessHost(Display display = Display::present) : display_(display == Display::present) {}
@@ -56,7 +56,7 @@ class HeadlessHost : public Host {
   void on_poll(Machine& m) override;
   void wait_for_input(Machine& m) override;
 
-  bool script_done() const { return events_.empty() && !buttons_.pending(); }
+  bool script_done() const { return events_.empty() && !input_.pending(); }
   // How the run was ended by the host, if it was: the script's own close event, or the host
   // closing a run that outlived its script.
   enum class Ending : std::uint8_t { none, closed_by_script, script_exhausted };
@@ -78,13 +78,13 @@ class HeadlessHost : public Host {
   };
   HeadlessHost& add(std::variant<Move, Button, Key, Close> what);
   bool due(const Event& e, const Machine& m) const;
-  // Delivers the front event, not a button change; false if it must wait (a key with the
-  // buffer full).
-  bool deliver(Machine& m);
-  // Gathers the button events at the front into the feed: those due, or with `only_due`
-  // false (a program waiting for a key), the first and those due when it is.
-  void take_buttons(const Machine& m, bool only_due);
-  std::optional<Nanoseconds> buttons_held(const Machine& m);
+  // The script as input delivery takes it: the events due, or while a waiting program gathers
+  // button changes, the first and those due when it is.
+  Front front(const Machine& m) override;
+  ButtonChange front_button() const override;
+  void take_into_batch(Machine& m) override;
+  // Delivers the front event, not a button change; must_wait for a key with the buffer full.
+  Handled deliver_front(Machine& m) override;
   bool front_is_button() const;
   [[noreturn]] void end_run(Ending why);
 
@@ -95,7 +95,9 @@ class HeadlessHost : public Host {
   bool next_by_call_ = true;
   std::uint64_t next_when_ = 0;
   std::deque<Event> events_;
-  ButtonFeed buttons_;
+  InputDelivery input_;
+  // The first button change a waiting program takes, while it gathers the batch.
+  std::optional<Event> gathering_from_;
   std::uint64_t idle_polls_ = 0;
   std::uint64_t idle_poll_limit_ = 5'000'000;
   Ending ending_ = Ending::none;

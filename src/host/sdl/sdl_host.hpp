@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "pc/clock.hpp"
-#include "pc/frame.hpp"
-#include "host/core/button_feed.hpp"
-#include "host/core/frame_resampler.hpp"
 #include "host/core/host.hpp"
+#include "host/core/input_delivery.hpp"
+#include "host/core/pacing.hpp"
+#include "host/core/pointer_placement.hpp"
+#include "host/core/presentation.hpp"
 #include "host/core/presentation_geometry.hpp"
+#include "pc/clock.hpp"
 
 namespace pc::sdl {
 
@@ -67,17 +68,15 @@ class Window {
   explicit Window(const std::string& title);
   std::uint32_t id() const { return SDL_GetWindowID(window_.get()); }
 
-  // Draws the rectangles of `frame` that changed (all of it after a change of frame or window
-  // size) and sends them to the window system.
-  void present(const Frame& frame, std::span<const PixelRect> changed);
+  // Draws what changed on the screen (all of it after a change of frame or window size) and
+  // sends those rectangles to the window system; false if there was nothing to send.
+  bool present(Machine& m, Presentation& presentation);
   // The window system lost what the window showed: send it again (the surface still has it).
   void show_again();
   // SDL says the window changed size: the surface is made anew and the real size asked.
   void size_changed();
   // The size the picture is laid out for is still the window's real size.
   bool size_still_right() const;
-  // Nothing has been drawn into the window's present surface yet.
-  bool needs_drawing() const { return drawn_surface_ == nullptr; }
   // The picture's place in window coordinates (those of mouse events).
   PixelRect picture_in_window() const { return picture_rect(points_.width, points_.height); }
   void toggle_fullscreen();
@@ -85,20 +84,17 @@ class Window {
   SDL_Window* handle() const { return window_.get(); }
 
  private:
-  void draw_all(SDL_Surface* surface, const Frame& frame, const PixelRect& picture);
   // Resizes `area` of the picture (in its own pixels) from the frame into the surface.
-  void draw(SDL_Surface* surface, const Frame& frame, const PixelRect& picture, const PixelRect& area);
+  void draw(SDL_Surface* surface, Presentation& presentation, const PixelRect& picture, const PixelRect& area);
 
   WindowHandle window_;
   PixelSize size_;    // the window's client area as the window system has it, in pixels
   PixelSize points_;  // the same in the units of mouse events
-  FrameResampler resampler_;
   // What the surface was last drawn for: a change of either means drawing it all again.
   SDL_Surface* drawn_surface_ = nullptr;
   PixelSize drawn_size_;
   std::vector<std::uint32_t> converted_;  // for a surface in another pixel format than the frame's
   std::vector<SDL_Rect> sent_;
-  bool cursor_hidden_ = false;
 };
 
 // Where a refusal is shown: always on standard error; in a message window too for a program
@@ -113,7 +109,7 @@ void show_message_window(const std::string& title, const std::string& message);
 // ask (the reason then in `no_chooser`). sdl_file_chooser.cpp.
 std::optional<std::string> choose_file(const std::string& title, const std::string& filter, std::string& no_chooser);
 
-class Host : public pc::Host {
+class Host : public pc::Host, private InputQueue {
  public:
   explicit Host(std::string title, Refusals refusals = Refusals::on_standard_error);
   ~Host() override;
@@ -144,9 +140,13 @@ class Host : public pc::Host {
   // The machine time at which the queue's front event may be delivered.
   std::optional<Nanoseconds> next_event_due(const Machine& m);
   bool handle_event(const SDL_Event& e, Machine& m);
-  // Gathers the button events at the queue's front that are due now into the feed.
-  void take_buttons(Machine& m);
   void move_pointer(Machine& m, int window_x, int window_y);
+
+  // The queue as input delivery takes it (sdl_input.cpp).
+  Front front(const Machine& m) override;
+  ButtonChange front_button() const override;
+  void take_into_batch(Machine& m) override;
+  Handled deliver_front(Machine& m) override;
   void update_host_cursor(const Machine& m);
   void end_if_closed();
 
@@ -157,7 +157,7 @@ class Host : public pc::Host {
   bool chord_text_follows_ = false;
   mutable std::optional<Video> video_;
   std::unique_ptr<Window> window_;
-  FrameTracker frame_;
+  Presentation presentation_;
   Clock::time_point wall_origin_ = Clock::now();
 
   struct QueuedEvent {
@@ -168,20 +168,21 @@ class Host : public pc::Host {
   // The machine time at which the host next looks at the wall clock: until then a polling
   // call costs one comparison.
   Nanoseconds next_look_ns_ = 0;
+  // The lag paid back before the machine counts as caught up: larger after a wait with no
+  // time limit (pacing.hpp).
+  Nanoseconds owed_limit_ns_ = owed_limit_ns;
+  // An idle wait with a time limit has passed with nothing since the last input: the program
+  // has finished what it does for it (its passes run on after the wait, so what it writes
+  // between service calls is out), and may wait with none.
+  bool quiet_since_input_ = false;
   // No frame before the program has polled this long after the last input it was given.
   Nanoseconds answered_at_ns_ = 0;
   Clock::time_point last_present_{};
-  ButtonFeed buttons_;
+  InputDelivery input_;
+  PointerPlacement pointer_;
   // A program has answered the input it was given once it has made this many more service
   // calls: it has read what changed and drawn what it draws for it.
   static constexpr Nanoseconds answer_time_ns = 10 * service_call_cost_ns;
-  bool pointer_inside_picture_ = false;
-  // Where the host pointer last was in the window, and the screen size it was mapped to: after
-  // a mode change the same place is mapped again, so the driver's position stays the host's.
-  struct PointerPlace {
-    int window_x, window_y, screen_width, screen_height;
-  };
-  std::optional<PointerPlace> pointer_place_;
   bool close_requested_ = false;
   bool first_frame_shown_ = false;
   bool catch_up_at_once_ = false;

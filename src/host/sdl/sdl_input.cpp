@@ -10,7 +10,6 @@
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "host/core/button_feed.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/core/text_input.hpp"
 #include "pc/keyboard.hpp"
@@ -47,22 +46,38 @@ struct ExtendedPlace {
   KeyBlock block;
 };
 constexpr ExtendedPlace extended_places[] = {
-    {SDL_SCANCODE_F1, ExtendedKey::f1, KeyBlock::grey},         {SDL_SCANCODE_F2, ExtendedKey::f2, KeyBlock::grey},
-    {SDL_SCANCODE_F3, ExtendedKey::f3, KeyBlock::grey},         {SDL_SCANCODE_F4, ExtendedKey::f4, KeyBlock::grey},
-    {SDL_SCANCODE_F5, ExtendedKey::f5, KeyBlock::grey},         {SDL_SCANCODE_F6, ExtendedKey::f6, KeyBlock::grey},
-    {SDL_SCANCODE_F7, ExtendedKey::f7, KeyBlock::grey},         {SDL_SCANCODE_F8, ExtendedKey::f8, KeyBlock::grey},
-    {SDL_SCANCODE_F9, ExtendedKey::f9, KeyBlock::grey},         {SDL_SCANCODE_F10, ExtendedKey::f10, KeyBlock::grey},
-    {SDL_SCANCODE_F11, ExtendedKey::f11, KeyBlock::grey},       {SDL_SCANCODE_F12, ExtendedKey::f12, KeyBlock::grey},
-    {SDL_SCANCODE_INSERT, ExtendedKey::insert, KeyBlock::grey}, {SDL_SCANCODE_DELETE, ExtendedKey::delete_key, KeyBlock::grey},
-    {SDL_SCANCODE_HOME, ExtendedKey::home, KeyBlock::grey},     {SDL_SCANCODE_END, ExtendedKey::end, KeyBlock::grey},
-    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up, KeyBlock::grey}, {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down, KeyBlock::grey},
-    {SDL_SCANCODE_UP, ExtendedKey::up, KeyBlock::grey},         {SDL_SCANCODE_DOWN, ExtendedKey::down, KeyBlock::grey},
-    {SDL_SCANCODE_LEFT, ExtendedKey::left, KeyBlock::grey},     {SDL_SCANCODE_RIGHT, ExtendedKey::right, KeyBlock::grey},
-    {SDL_SCANCODE_KP_0, ExtendedKey::insert, KeyBlock::keypad}, {SDL_SCANCODE_KP_PERIOD, ExtendedKey::delete_key, KeyBlock::keypad},
-    {SDL_SCANCODE_KP_7, ExtendedKey::home, KeyBlock::keypad},   {SDL_SCANCODE_KP_1, ExtendedKey::end, KeyBlock::keypad},
-    {SDL_SCANCODE_KP_9, ExtendedKey::page_up, KeyBlock::keypad}, {SDL_SCANCODE_KP_3, ExtendedKey::page_down, KeyBlock::keypad},
-    {SDL_SCANCODE_KP_8, ExtendedKey::up, KeyBlock::keypad},     {SDL_SCANCODE_KP_2, ExtendedKey::down, KeyBlock::keypad},
-    {SDL_SCANCODE_KP_4, ExtendedKey::left, KeyBlock::keypad},   {SDL_SCANCODE_KP_6, ExtendedKey::right, KeyBlock::keypad},
+    {SDL_SCANCODE_F1, ExtendedKey::f1, KeyBlock::grey},
+    {SDL_SCANCODE_F2, ExtendedKey::f2, KeyBlock::grey},
+    {SDL_SCANCODE_F3, ExtendedKey::f3, KeyBlock::grey},
+    {SDL_SCANCODE_F4, ExtendedKey::f4, KeyBlock::grey},
+    {SDL_SCANCODE_F5, ExtendedKey::f5, KeyBlock::grey},
+    {SDL_SCANCODE_F6, ExtendedKey::f6, KeyBlock::grey},
+    {SDL_SCANCODE_F7, ExtendedKey::f7, KeyBlock::grey},
+    {SDL_SCANCODE_F8, ExtendedKey::f8, KeyBlock::grey},
+    {SDL_SCANCODE_F9, ExtendedKey::f9, KeyBlock::grey},
+    {SDL_SCANCODE_F10, ExtendedKey::f10, KeyBlock::grey},
+    {SDL_SCANCODE_F11, ExtendedKey::f11, KeyBlock::grey},
+    {SDL_SCANCODE_F12, ExtendedKey::f12, KeyBlock::grey},
+    {SDL_SCANCODE_INSERT, ExtendedKey::insert, KeyBlock::grey},
+    {SDL_SCANCODE_DELETE, ExtendedKey::delete_key, KeyBlock::grey},
+    {SDL_SCANCODE_HOME, ExtendedKey::home, KeyBlock::grey},
+    {SDL_SCANCODE_END, ExtendedKey::end, KeyBlock::grey},
+    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up, KeyBlock::grey},
+    {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down, KeyBlock::grey},
+    {SDL_SCANCODE_UP, ExtendedKey::up, KeyBlock::grey},
+    {SDL_SCANCODE_DOWN, ExtendedKey::down, KeyBlock::grey},
+    {SDL_SCANCODE_LEFT, ExtendedKey::left, KeyBlock::grey},
+    {SDL_SCANCODE_RIGHT, ExtendedKey::right, KeyBlock::grey},
+    {SDL_SCANCODE_KP_0, ExtendedKey::insert, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_PERIOD, ExtendedKey::delete_key, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_7, ExtendedKey::home, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_1, ExtendedKey::end, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_9, ExtendedKey::page_up, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_3, ExtendedKey::page_down, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_8, ExtendedKey::up, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_2, ExtendedKey::down, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_4, ExtendedKey::left, KeyBlock::keypad},
+    {SDL_SCANCODE_KP_6, ExtendedKey::right, KeyBlock::keypad},
 };
 
 std::optional<std::uint16_t> extended_key_word(const SDL_Keysym& keysym) {
@@ -108,16 +123,13 @@ bool is_enter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENT
 }  // namespace
 
 void Host::move_pointer(Machine& m, int window_x, int window_y) {
-  pointer_place_ = PointerPlace{window_x, window_y, m.video.width(), m.video.height()};
-  const ScreenPoint p = window_to_screen(window_->picture_in_window(), m.video.width(), m.video.height(), window_x, window_y);
-  pointer_inside_picture_ = p.inside;
-  m.mouse.host_move_to(p.x, p.y);
+  pointer_.move_to(m, window_->picture_in_window(), window_x, window_y);
   update_host_cursor(m);
 }
 
 void Host::update_host_cursor(const Machine& m) {
-  // One pointer only: the host's own is hidden where the driver's is drawn.
-  if (window_) window_->set_host_cursor_hidden(pointer_inside_picture_ && m.mouse.pointer_shown());
+  if (!window_) return;
+  if (const std::optional<bool> hidden = pointer_.cursor_hidden_change(m)) window_->set_host_cursor_hidden(*hidden);
 }
 
 bool Host::handle_event(const SDL_Event& e, Machine& m) {
@@ -141,7 +153,7 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
           m.mouse.host_release_all();
           return true;
         case SDL_WINDOWEVENT_LEAVE:
-          pointer_inside_picture_ = false;
+          pointer_.left_window();
           update_host_cursor(m);
           return false;
         default: return false;
@@ -177,7 +189,7 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
     case SDL_MOUSEMOTION:
       move_pointer(m, e.motion.x, e.motion.y);
       return true;
-    default: return false;  // button events go to deliver_buttons, several at a time
+    default: return false;  // button changes go through input delivery, several at a time
   }
 }
 
@@ -196,7 +208,8 @@ void Host::wait_for_event(std::optional<std::chrono::nanoseconds> timeout) {
     return;
   }
   SDL_Event e;
-  const bool got = timeout ? SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count()))
+  const bool got = timeout ? SDL_WaitEventTimeout(
+                                 &e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count()))
                            : SDL_WaitEvent(&e);
   if (got) {
     queue_.push_back({e, wall_ns()});
@@ -213,56 +226,42 @@ bool is_button_event(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN 
 }  // namespace
 
 std::optional<Nanoseconds> Host::next_event_due(const Machine& m) {
-  const Nanoseconds now = m.clock.now_ns();
-  const auto held = [&] { return buttons_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread()); };
-  // A button change held back for the program to see the last: looked at again then.
-  if (buttons_.pending()) return held().value_or(now);
-  if (queue_.empty()) return std::nullopt;
-  const Nanoseconds at = std::max(queue_.front().wall_ns, now);
-  if (is_button_event(queue_.front().event)) {
-    if (const auto until = held()) return std::max(at, *until);
-  }
-  return at;
+  if (queue_.empty()) return input_.next_due(m, std::nullopt, false);
+  return input_.next_due(m, queue_.front().wall_ns, is_button_event(queue_.front().event));
 }
 
-void Host::take_buttons(Machine& m) {
-  // The button events due together came together: the feed hands them on one at a time.
-  const Nanoseconds now = m.clock.now_ns();
-  while (!queue_.empty() && queue_.front().wall_ns <= now && is_button_event(queue_.front().event)) {
-    const SDL_MouseButtonEvent& e = queue_.front().event.button;
-    const auto button = driver_button(e.button);
-    if (button && !buttons_.take(m.mouse, *button, e.type == SDL_MOUSEBUTTONDOWN)) break;  // the next batch
-    move_pointer(m, e.x, e.y);
-    queue_.pop_front();
-  }
+InputQueue::Front Host::front(const Machine& m) {
+  if (queue_.empty() || queue_.front().wall_ns > m.clock.now_ns()) return Front::none;
+  return is_button_event(queue_.front().event) ? Front::button : Front::other;
+}
+
+InputQueue::ButtonChange Host::front_button() const {
+  const SDL_MouseButtonEvent& e = queue_.front().event.button;
+  return {driver_button(e.button), e.type == SDL_MOUSEBUTTONDOWN};
+}
+
+void Host::take_into_batch(Machine& m) {
+  const SDL_MouseButtonEvent& e = queue_.front().event.button;
+  move_pointer(m, e.x, e.y);
+  queue_.pop_front();
+}
+
+InputQueue::Handled Host::deliver_front(Machine& m) {
+  const bool input = handle_event(queue_.front().event, m);
+  queue_.pop_front();
+  return input ? Handled::input : Handled::nothing;
 }
 
 bool Host::deliver_due_events(Machine& m) {
-  if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
-    move_pointer(m, pointer_place_->window_x, pointer_place_->window_y);
-  // Each event reaches the machine at the machine time of its arrival. The programs read the
-  // buttons' state, not a count of presses: button changes reach the driver as ButtonFeed
-  // allows, and nothing that came after one overtakes it.
-  bool input = false;
-  const Nanoseconds now = m.clock.now_ns();
-  const std::uint64_t calls = m.clock.service_calls();
-  for (;;) {
-    if (buttons_.pending()) {
-      if (!buttons_.deliver(m.mouse, now, calls)) break;
-      input = true;
-      continue;
-    }
-    if (queue_.empty() || queue_.front().wall_ns > now) break;
-    if (is_button_event(queue_.front().event)) {
-      if (buttons_.held_until(now, calls, m.mouse.button_change_unread())) break;
-      take_buttons(m);
-      input = true;
-      continue;
-    }
-    input = handle_event(queue_.front().event, m) || input;
-    queue_.pop_front();
+  if (window_) {
+    pointer_.follow_mode_change(m, window_->picture_in_window());
+    update_host_cursor(m);
   }
-  if (input) answered_at_ns_ = now + answer_time_ns;
+  const bool input = input_.deliver_due(m, *this);
+  if (input) {
+    answered_at_ns_ = m.clock.now_ns() + answer_time_ns;
+    quiet_since_input_ = false;
+  }
   end_if_closed();
   return input;
 }

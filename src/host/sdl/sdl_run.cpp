@@ -35,10 +35,10 @@ bool Host::has_display() const {
 void Host::open_window() {
   if (window_ || !has_display()) return;
   window_ = std::make_unique<Window>(title_);
-  frame_.redraw_all();
-  pointer_inside_picture_ = false;
-  pointer_place_.reset();
+  presentation_.redraw_all();
+  pointer_.reset();
   close_requested_ = false;
+  quiet_since_input_ = false;
   // The time the window took to open is not owed to the program.
   next_look_ns_ = 0;
   catch_up_at_once_ = true;
@@ -50,19 +50,18 @@ void Host::close_window() {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   queue_.clear();
-  buttons_.clear();
+  input_.clear();
 }
 
 Nanoseconds Host::wall_ns() const {
-  return static_cast<Nanoseconds>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - wall_origin_).count());
+  return static_cast<Nanoseconds>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - wall_origin_).count());
 }
 
 void Host::present_if_answered(Machine& m) {
   if (!window_ || m.clock.now_ns() < answered_at_ns_) return;
   update_host_cursor(m);
-  const std::vector<PixelRect>& changed = frame_.update(m);
-  if (changed.empty() && !window_->needs_drawing()) return;
-  window_->present(frame_.frame(), changed);
+  if (!window_->present(m, presentation_)) return;
   last_present_ = Clock::now();
   if (!first_frame_shown_) {
     first_frame_shown_ = true;
@@ -82,8 +81,9 @@ void Host::keep_pace(Machine& m) {
     m.clock.advance_to(wall_ns());
     catch_up_at_once_ = false;
   }
-  const PacingStep step = pacing_step(m.clock.now_ns(), wall_ns());
+  const PacingStep step = pacing_step(m.clock.now_ns(), wall_ns(), owed_limit_ns_);
   m.clock.advance_to(step.machine_now_ns);
+  if (step.caught_up) owed_limit_ns_ = owed_limit_ns;
   const Nanoseconds now = m.clock.now_ns();
   if (!step.caught_up) {
     // Behind: run the owed passes, with the input that came meanwhile delivered at its time.
@@ -98,12 +98,22 @@ void Host::keep_pace(Machine& m) {
     return;
   }
   present_if_answered(m);
+  const std::optional<Nanoseconds> due = next_event_due(m);
+  if (window_ && quiet_since_input_ && may_wait_untimed(m.mouse.button_state(), m.keyboard.size(), due.has_value())) {
+    // Nothing the program does shows before input comes: no wake-up until it does, and the
+    // wait is paid back then.
+    wait_for_event(std::nullopt);
+    owed_limit_ns_ = untimed_wait_owed_limit_ns;
+    next_look_ns_ = std::min(wall_ns(), next_event_due(m).value_or(~Nanoseconds{0}));
+    return;
+  }
   // Wait for input, or as long as the machine may idle; a button change held back for the
   // program to read is looked at again sooner.
   std::chrono::nanoseconds timeout{window_ ? idle_wait_ns : 0};
-  if (const auto due = next_event_due(m); due && *due > now) timeout = std::min(timeout, std::chrono::nanoseconds(*due - now));
+  if (due && *due > now) timeout = std::min(timeout, std::chrono::nanoseconds(*due - now));
   if (window_) {
     wait_for_event(timeout);
+    quiet_since_input_ = queue_.empty() && !input_.pending();
   } else {
     std::this_thread::sleep_for(std::chrono::nanoseconds(idle_wait_ns));
   }
@@ -123,7 +133,8 @@ void Host::wait_for_input(Machine& m) {
     answered_at_ns_ = 0;
     present_if_answered(m);
     std::optional<std::chrono::nanoseconds> timeout;
-    if (const auto due = next_event_due(m)) timeout = std::chrono::nanoseconds(*due > m.clock.now_ns() ? *due - m.clock.now_ns() : 0);
+    if (const auto due = next_event_due(m))
+      timeout = std::chrono::nanoseconds(*due > m.clock.now_ns() ? *due - m.clock.now_ns() : 0);
     wait_for_event(timeout);
     m.clock.advance_to(wall_ns());
     input = deliver_due_events(m);

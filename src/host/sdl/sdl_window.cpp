@@ -77,65 +77,58 @@ bool Window::size_still_right() const {
   return !on_screen || *on_screen == size_;
 }
 
-void Window::draw(SDL_Surface* surface, const Frame& frame, const PixelRect& picture, const PixelRect& area) {
+void Window::draw(SDL_Surface* surface, Presentation& presentation, const PixelRect& picture, const PixelRect& area) {
   std::uint8_t* destination = static_cast<std::uint8_t*>(surface->pixels) +
                               static_cast<std::size_t>(picture.y + area.y) * surface->pitch +
                               static_cast<std::size_t>(picture.x + area.x) * surface->format->BytesPerPixel;
   if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
     // The frame's own format (0x00RRGGBB in 32 bits): written in place.
-    resampler_.resample(frame, area, reinterpret_cast<std::uint32_t*>(destination),
-                        static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t));
+    presentation.resampler().resample(presentation.frame(), area, reinterpret_cast<std::uint32_t*>(destination),
+                                      static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t));
     return;
   }
   // Any other format: resized into a buffer of the area's size, then converted into place.
   converted_.resize(static_cast<std::size_t>(area.width) * area.height);
-  resampler_.resample(frame, area, converted_.data(), static_cast<std::size_t>(area.width));
+  presentation.resampler().resample(presentation.frame(), area, converted_.data(),
+                                    static_cast<std::size_t>(area.width));
   SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGB888, converted_.data(),
                     area.width * static_cast<int>(sizeof(std::uint32_t)), surface->format->format, destination,
                     surface->pitch);
 }
 
-void Window::draw_all(SDL_Surface* surface, const Frame& frame, const PixelRect& picture) {
-  // Bars only where the picture leaves some; the picture covers all the rest.
-  if (picture != PixelRect{0, 0, size_.width, size_.height}) {
-    const SDL_Rect window{0, 0, size_.width, size_.height};
-    SDL_FillRect(surface, &window, SDL_MapRGB(surface->format, 0, 0, 0));
-  }
-  draw(surface, frame, picture, {0, 0, picture.width, picture.height});
-}
-
-void Window::present(const Frame& frame, std::span<const PixelRect> changed) {
+bool Window::present(Machine& m, Presentation& presentation) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-  if (surface == nullptr) return;
+  if (surface == nullptr) return false;
   // Where no window manager carried out a change of size, SDL's surface may be larger than the
   // window; the picture is laid out for what the window really shows.
   const PixelSize layout{std::min(size_.width, surface->w), std::min(size_.height, surface->h)};
   const PixelRect picture = picture_rect(layout.width, layout.height);
-  if (picture.width <= 0 || picture.height <= 0 || frame.width <= 0 || frame.height <= 0) return;
-  const PixelSize frame_size{frame.width, frame.height};
-  const bool whole = surface != drawn_surface_ || layout != drawn_size_ || resampler_.source_size() != frame_size ||
-                     resampler_.output_size() != PixelSize{picture.width, picture.height};
-  resampler_.prepare(frame_size, {picture.width, picture.height});
-
+  const bool lost = surface != drawn_surface_ || layout != drawn_size_;
   sent_.clear();
   {
     const SurfaceLock lock(surface);
-    if (!lock.locked()) return;
-    if (whole) {
-      draw_all(surface, frame, picture);
-      sent_.push_back({0, 0, layout.width, layout.height});
-    } else {
-      for (const PixelRect& r : changed) {
-        const PixelRect area = resampler_.output_area_for(r);
-        if (area.empty()) continue;
-        draw(surface, frame, picture, area);
-        sent_.push_back({picture.x + area.x, picture.y + area.y, area.width, area.height});
-      }
-    }
+    if (!lock.locked()) return false;
+    const auto drawn = presentation.present(
+        m, {picture.width, picture.height}, lost ? Presentation::Output::lost : Presentation::Output::kept,
+        [&](const PixelRect& area, Presentation::Areas areas) {
+          if (areas == Presentation::Areas::whole) {
+            // Bars only where the picture leaves some; the picture covers all the rest.
+            if (picture != PixelRect{0, 0, layout.width, layout.height}) {
+              const SDL_Rect window{0, 0, layout.width, layout.height};
+              SDL_FillRect(surface, &window, SDL_MapRGB(surface->format, 0, 0, 0));
+            }
+            sent_.push_back({0, 0, layout.width, layout.height});
+          } else {
+            sent_.push_back({picture.x + area.x, picture.y + area.y, area.width, area.height});
+          }
+          draw(surface, presentation, picture, area);
+        });
+    if (!drawn) return false;
   }
   drawn_surface_ = surface;
   drawn_size_ = layout;
-  if (!sent_.empty()) SDL_UpdateWindowSurfaceRects(window_.get(), sent_.data(), static_cast<int>(sent_.size()));
+  SDL_UpdateWindowSurfaceRects(window_.get(), sent_.data(), static_cast<int>(sent_.size()));
+  return true;
 }
 
 void Window::show_again() {
@@ -148,10 +141,6 @@ void Window::toggle_fullscreen() {
   size_changed();
 }
 
-void Window::set_host_cursor_hidden(bool hidden) {
-  if (hidden == cursor_hidden_) return;
-  SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
-  cursor_hidden_ = hidden;
-}
+void Window::set_host_cursor_hidden(bool hidden) { SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE); }
 
 }  // namespace pc::sdl

@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "pc/clock.hpp"
-#include "pc/frame.hpp"
-#include "host/core/button_feed.hpp"
-#include "host/core/frame_resampler.hpp"
 #include "host/core/host.hpp"
+#include "host/core/input_delivery.hpp"
+#include "host/core/pacing.hpp"
+#include "host/core/pointer_placement.hpp"
+#include "host/core/presentation.hpp"
 #include "host/core/presentation_geometry.hpp"
 #include "host/web/web_browser.hpp"
+#include "pc/clock.hpp"
 
 namespace pc::web {
 
-class Host : public pc::Host {
+class Host : public pc::Host, private InputQueue {
  public:
   explicit Host(std::string title);
 
@@ -34,6 +35,11 @@ class Host : public pc::Host {
   static bool key_room(const Machine& m);
   // Takes the page's queued events; true if any of them was input for the program.
   bool pump_events(Machine& m);
+  // The same, noting when the program will have answered the input.
+  bool deliver_input(Machine& m);
+  // Machine time has reached the point where the host must look at the page's clock: deliver
+  // what input is queued, run the passes owed, or present and wait.
+  void keep_pace(Machine& m);
   void move_pointer(Machine& m, int canvas_x, int canvas_y);
   void update_host_cursor(const Machine& m);
   // Presents when the screen changed, unless the page has not drawn the last frame yet (at
@@ -46,49 +52,56 @@ class Host : public pc::Host {
   bool open_ = false;
   double wall_origin_ms_ = 0;
   double last_yield_ms_ = 0;
-  int polls_since_clock_reading_ = 0;
-  // A page event taken but left for later: it came after button changes that still wait.
+  // The machine time at which the host next looks at the page's clock: until then a polling
+  // call costs one comparison.
+  Nanoseconds next_look_ns_ = 0;
+  // No frame before the program has polled this long after the last input it was given.
+  Nanoseconds answered_at_ns_ = 0;
+  static constexpr Nanoseconds answer_time_ns = 10 * service_call_cost_ns;
+  // The lag paid back before the machine counts as caught up (pacing.hpp).
+  Nanoseconds owed_limit_ns_ = owed_limit_ns;
+  bool catch_up_at_once_ = false;
+  // An idle wait with a time limit passed with nothing since the last input.
+  bool quiet_since_input_ = false;
+  // The canvas as the page last reported it: its size, and the picture's place in it.
+  PixelRect picture() const { return picture_rect(canvas_.width, canvas_.height); }
+  // The machine time at which a waiting button change may go, if one waits.
+  std::optional<Nanoseconds> button_change_due(const Machine& m);
+
+  // The page's queue as input delivery takes it (web_input.cpp): the front is taken from the
+  // page and held here until it is delivered.
+  Front front(const Machine& m) override;
+  ButtonChange front_button() const override;
+  void take_into_batch(Machine& m) override;
+  Handled deliver_front(Machine& m) override;
+  // Handles one event that is not a button change; true if it was input for the program.
   struct TakenEvent {
     PageEvent kind;
     int a, b;
   };
+  bool handle_event(Machine& m, const TakenEvent& e);
+  // The page's events are taken a batch at a time, in one call: the next one, taking a batch
+  // when the last is used up and the page has anything the program could take now.
   std::optional<TakenEvent> next_event(const Machine& m);
-  // Takes what the page has queued into batch_ in one call; false when there is nothing the
-  // program could take now.
   bool take_batch(const Machine& m);
   // Gives the page back the events of the batch not handled yet.
   void put_back_batch();
   std::int32_t page_state(PageStateWord word);
-  void take_buttons(Machine& m, TakenEvent first);
-  // Handles one event that is not a button change; true if it was input for the program.
-  bool handle_event(Machine& m, const TakenEvent& e);
-  // The machine time at which a waiting button change may go, if one waits.
-  std::optional<Nanoseconds> button_change_due(const Machine& m);
-  ButtonFeed buttons_;
+
   std::optional<TakenEvent> taken_;
   static constexpr int batch_capacity = 64;
   std::array<std::int32_t, batch_capacity * static_cast<int>(EventWord::count)> batch_{};
   int batch_size_ = 0, batch_at_ = 0;
   const std::int32_t* page_state_ = nullptr;
-  FrameTracker frame_;
-  FrameResampler resampler_;
+  InputDelivery input_;
+  PointerPlacement pointer_;
+  Presentation presentation_;
+  PixelSize canvas_;
+  // The canvas the page holds the last frame for: after a change of it, all is sent again.
+  std::optional<PixelSize> presented_canvas_;
   // The resized frame, as the canvas takes its bytes: only the areas last sent are current.
   std::vector<std::uint32_t> picture_;
   std::vector<int> areas_;  // x, y, width, height of each area sent, in picture_'s pixels
-  struct ScreenState {
-    std::uint64_t video_generation = 0;
-    bool pointer_shown = false;
-    int pointer_x = 0, pointer_y = 0;
-    PixelSize canvas;
-    friend bool operator==(const ScreenState&, const ScreenState&) = default;
-  };
-  std::optional<ScreenState> presented_;
-  bool pointer_inside_picture_ = false;
-  bool cursor_hidden_ = false;
-  struct PointerPlace {
-    int canvas_x, canvas_y, screen_width, screen_height;
-  };
-  std::optional<PointerPlace> pointer_place_;
   bool close_requested_ = false;
 };
 

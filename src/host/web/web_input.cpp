@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "base/exit_status.hpp"
-#include "pc/halt.hpp"
+#include "host/core/text_input.hpp"
 #include "host/web/web_browser.hpp"
 #include "host/web/web_host.hpp"
-#include "pc/code_page_437.hpp"
+#include "pc/halt.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 
@@ -31,7 +31,8 @@ std::optional<std::uint16_t> control_key_word(int key) {
 // A key without a character as the page names it: the key, and its block and shift held.
 std::optional<std::uint16_t> extended_key_word(int key, int place) {
   if (key < 0 || key > static_cast<int>(ExtendedKey::right) || place < 0 || place > 7) return std::nullopt;
-  return key_word_for(static_cast<ExtendedKey>(key), static_cast<KeyBlock>(place / 4 != 0), static_cast<KeyShift>(place % 4));
+  return key_word_for(static_cast<ExtendedKey>(key), static_cast<KeyBlock>(place / 4 != 0),
+                      static_cast<KeyShift>(place % 4));
 }
 
 std::optional<MouseButton> driver_button(int button) {
@@ -49,12 +50,7 @@ std::optional<MouseButton> driver_button(int button) {
 bool Host::key_room(const Machine& m) { return m.keyboard.size() < BiosKeyboard::capacity; }
 
 void Host::move_pointer(Machine& m, int canvas_x, int canvas_y) {
-  pointer_place_ = PointerPlace{canvas_x, canvas_y, m.video.width(), m.video.height()};
-  const PixelRect picture =
-      picture_rect(page_state(PageStateWord::canvas_width), page_state(PageStateWord::canvas_height));
-  const ScreenPoint p = window_to_screen(picture, m.video.width(), m.video.height(), canvas_x, canvas_y);
-  pointer_inside_picture_ = p.inside;
-  m.mouse.host_move_to(p.x, p.y);
+  pointer_.move_to(m, picture(), canvas_x, canvas_y);
   update_host_cursor(m);
 }
 
@@ -81,7 +77,6 @@ void Host::put_back_batch() {
 }
 
 std::optional<Host::TakenEvent> Host::next_event(const Machine& m) {
-  if (taken_) return std::exchange(taken_, std::nullopt);
   if (batch_at_ == batch_size_ && !take_batch(m)) return std::nullopt;
   // Each event takes at most one key word, so the keys taken fit the room they were taken for.
   const std::int32_t* e = batch_.data() + batch_at_++ * static_cast<int>(EventWord::count);
@@ -89,58 +84,41 @@ std::optional<Host::TakenEvent> Host::next_event(const Machine& m) {
                     e[static_cast<int>(EventWord::b)]};
 }
 
-void Host::take_buttons(Machine& m, TakenEvent e) {
-  // The button changes queued together came together (with the pointer's moves between
-  // them, as the page sends the place of each): the feed hands them on one at a time.
-  for (;;) {
-    if (e.kind == PageEvent::pointer_moved) {
-      move_pointer(m, e.a, e.b);
-    } else if (e.kind != PageEvent::button_changed) {
-      taken_ = e;
-      return;
-    } else if (const auto button = driver_button(e.a); button && !buttons_.take(m.mouse, *button, e.b != 0)) {
-      taken_ = e;  // the next batch
-      return;
-    }
-    const auto next = next_event(m);
-    if (!next) return;
-    e = *next;
+InputQueue::Front Host::front(const Machine& m) {
+  if (!taken_) {
+    const std::optional<TakenEvent> e = next_event(m);
+    if (!e) return Front::none;
+    taken_ = *e;
   }
+  switch (taken_->kind) {
+    case PageEvent::button_changed: return Front::button;
+    // The page sends the place of each button change as a move before it.
+    case PageEvent::pointer_moved: return Front::with_button;
+    default: return Front::other;
+  }
+}
+
+InputQueue::ButtonChange Host::front_button() const { return {driver_button(taken_->a), taken_->b != 0}; }
+
+void Host::take_into_batch(Machine& m) {
+  if (taken_->kind == PageEvent::pointer_moved) move_pointer(m, taken_->a, taken_->b);
+  taken_.reset();
+}
+
+InputQueue::Handled Host::deliver_front(Machine& m) {
+  const TakenEvent e = *std::exchange(taken_, std::nullopt);
+  return handle_event(m, e) ? Handled::input : Handled::nothing;
 }
 
 std::optional<Nanoseconds> Host::button_change_due(const Machine& m) {
-  if (!buttons_.pending() && !(taken_ && taken_->kind == PageEvent::button_changed)) return std::nullopt;
-  const Nanoseconds now = m.clock.now_ns();
-  return buttons_.held_until(now, m.clock.service_calls(), m.mouse.button_change_unread()).value_or(now);
+  if (!input_.pending() && !(taken_ && taken_->kind == PageEvent::button_changed)) return std::nullopt;
+  return input_.next_due(m, m.clock.now_ns(), true);
 }
 
 bool Host::pump_events(Machine& m) {
-  if (pointer_place_ && (pointer_place_->screen_width != m.video.width() || pointer_place_->screen_height != m.video.height()))
-    move_pointer(m, pointer_place_->canvas_x, pointer_place_->canvas_y);
-  // As on the window host: button changes reach the driver as ButtonFeed allows, and the
-  // events after one wait with it, queued in the page (or here, the one taken already).
-  bool input = false;
-  const Nanoseconds now = m.clock.now_ns();
-  const std::uint64_t calls = m.clock.service_calls();
-  for (;;) {
-    if (buttons_.pending()) {
-      if (!buttons_.deliver(m.mouse, now, calls)) break;
-      input = true;
-      continue;
-    }
-    const auto e = next_event(m);
-    if (!e) break;
-    if (e->kind == PageEvent::button_changed) {
-      if (buttons_.held_until(now, calls, m.mouse.button_change_unread())) {
-        taken_ = e;
-        break;
-      }
-      take_buttons(m, *e);
-      input = true;
-      continue;
-    }
-    input = handle_event(m, *e) || input;
-  }
+  pointer_.follow_mode_change(m, picture());
+  update_host_cursor(m);
+  const bool input = input_.deliver_due(m, *this);
   // What is left waits in the page's queue, where the page sees it when the host waits.
   put_back_batch();
   if (close_requested_) throw Halt{base::exit_ok};
@@ -173,21 +151,21 @@ bool Host::handle_event(Machine& m, const TakenEvent& e) {
       }
       return false;
     case PageEvent::text_typed:
-      // A character code page 437 lacks queues nothing.
-      if (const auto code = code_page_437_for(static_cast<char32_t>(e.a))) {
-        m.keyboard.push(key_word_for_char(*code));
+      if (const auto word = key_word_for_character(static_cast<char32_t>(e.a))) {
+        m.keyboard.push(*word);
         return true;
       }
       return false;
     case PageEvent::stop: close_requested_ = true; return false;
     case PageEvent::focus_lost: m.mouse.host_release_all(); return true;
     case PageEvent::pointer_left:
-      pointer_inside_picture_ = false;
+      pointer_.left_window();
       update_host_cursor(m);
       return false;
     case PageEvent::canvas_resized:
-      presented_.reset();
-      if (pointer_place_) move_pointer(m, pointer_place_->canvas_x, pointer_place_->canvas_y);
+      pc_web_canvas_size(&canvas_.width, &canvas_.height);
+      pointer_.map_again(m, picture());
+      update_host_cursor(m);
       return false;
   }
   return false;
