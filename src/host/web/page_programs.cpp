@@ -4,12 +4,16 @@
 // messages go to standard error, which the page shows.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "graphics/library_reset.hpp"
 #include "host/core/run.hpp"
+#include "pc/code_page_437.hpp"
+#include "pc/machine.hpp"
 #include "pixnab/pixnab.hpp"
 #include "pixprep/command_line.hpp"
 #include "rvxview/rvxview.hpp"
@@ -50,6 +54,24 @@ EMSCRIPTEN_KEEPALIVE int web_picture_to_bmp(const char* picture, const char* bit
   std::vector<std::string> arguments{"bmp", "--fit", std::string("--dither=") + method};
   arguments.insert(arguments.end(), {"--", picture, bitmap});
   return run_pixprep(std::move(arguments));
+}
+
+// The words of the text screen, for the page to mirror as text for screen readers: its rows in
+// UTF-8, each with a line end, blanks at their ends left out; nothing while the screen shows
+// graphics or no program runs. Written into `out`, which holds `capacity` bytes; gives the
+// bytes written, or -1 when they would not fit.
+EMSCRIPTEN_KEEPALIVE int web_text_screen(char* out, int capacity) {
+  if (!pc::machine_installed() || pc::machine().video.mode() != pc::VideoMode::text_80x25) return 0;
+  const pc::TextScreen& text = pc::machine().video.text();
+  std::string words;
+  for (int row = 0; row < pc::TextScreen::rows; ++row) {
+    std::string cells = text.row_text(row);
+    std::replace(cells.begin(), cells.end(), '\0', ' ');  // an empty cell shows as a blank
+    words += pc::utf8_from_code_page_437(cells) + "\n";
+  }
+  if (words.size() > static_cast<std::size_t>(capacity)) return -1;
+  std::memcpy(out, words.data(), words.size());
+  return static_cast<int>(words.size());
 }
 
 // A clip to a PNG in the display colours, for its preview.
