@@ -100,8 +100,8 @@ if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/
   echo "the second link laid the module out differently from the first: the Asyncify list does not fit it" >&2
   exit 1
 fi
-cp "$out/final/programs.js" "$out/final/programs.wasm" "$site/"
-cp src/host/web/page/index.html src/host/web/page/page.js "$site/"
+rm -rf "$site"; mkdir -p "$site"
+cp "$out/final/programs.js" "$out/final/programs.wasm" src/host/web/page/* "$site/"
 echo "The page is in $site/"
 
 if [ "$serve" = yes ]; then
