@@ -56,14 +56,9 @@ const inside = (n) => JSON.parse(readFileSync(join(folder, 'insides.json'), 'utf
 // The listed clips, each with its preview's pixels as RGB.
 async function listed(page) {
   return page.$$eval('#clip-list li', (items) => Promise.all(items.map(async (item) => {
-    const image = item.querySelector('img');
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.naturalWidth;
-    canvas.height = image.naturalHeight;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const canvas = item.querySelector('canvas');
+    while (canvas.dataset.drawn !== 'yes') await new Promise((done) => setTimeout(done, 20));
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     return {
       name: item.querySelector('a').getAttribute('download'),
       text: item.textContent,

@@ -51,7 +51,7 @@ async function listedClips(page) {
   return page.$$eval('#clip-list li', (items) => items.map((item) => ({
     name: item.querySelector('a').getAttribute('download'),
     text: item.textContent,
-    preview: item.querySelector('img')?.naturalWidth ?? 0,
+    preview: item.querySelector('canvas[data-drawn="yes"]')?.width ?? 0,
   })));
 }
 
@@ -132,8 +132,9 @@ function quickClick(page, [sx, sy]) {
     const canvas = document.getElementById('screen');
     const box = canvas.getBoundingClientRect();
     const at = { clientX: box.left + cx + 0.5, clientY: box.top + cy + 0.5, button: 0, bubbles: true };
-    canvas.dispatchEvent(new MouseEvent('mousedown', { ...at, buttons: 1 }));
-    canvas.dispatchEvent(new MouseEvent('mouseup', { ...at, buttons: 0 }));
+    const mouse = { ...at, pointerId: 1, pointerType: 'mouse', isPrimary: true };
+    canvas.dispatchEvent(new PointerEvent('pointerdown', { ...mouse, buttons: 1 }));
+    canvas.dispatchEvent(new PointerEvent('pointerup', { ...mouse, buttons: 0 }));
   }, canvasPoint(sx, sy));
 }
 
@@ -213,7 +214,7 @@ test('the confirmation delay is about half a second', async (t) => {
   // has passed: the time from the press to the first frame of the text screen.
   await page.evaluate(() => {
     window.delay = { pressed: 0, prompt: 0 };
-    document.getElementById('screen').addEventListener('mousedown', (e) => { window.delay.pressed = e.timeStamp; }, { once: true });
+    document.getElementById('screen').addEventListener('pointerdown', (e) => { window.delay.pressed = e.timeStamp; }, { once: true });
   });
   await converter.down();
   await converter.move(200, 150);

@@ -12,8 +12,9 @@ import puppeteer from 'puppeteer-core';
 export const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '..', '..');
 export const site = process.env.WEB_SITE ?? join(root, 'build-web', 'site');
-// Wide and tall enough for the largest canvas, 1280 x 960, beside the clip list.
-export const viewport = { width: 1700, height: 1300, deviceScaleFactor: 1 };
+// The canvas takes the room there is: at this size that is 1280 x 960 beside the clip list, the
+// native window's default size, whose screen the tests read back pixel for pixel.
+export const viewport = { width: 1582, height: 1340, deviceScaleFactor: 1 };
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
   '.svg': 'image/svg+xml' };

@@ -28,13 +28,14 @@ export function say(status, text, kind = '') {
 export class Files {
   // `messages` collects what the programs print; `queue` takes the program's input while
   // one runs; `page` is the host's side, whose canvas is closed when a program ends.
-  constructor({ programs, queue, page, messages, elements }) {
+  constructor({ programs, queue, page, messages, elements, announce }) {
     this.programs = programs;
+    this.announce = announce;
     this.queue = queue;
     this.page = page;
     this.messages = messages;
     this.elements = elements;
-    this.clips = new Map(); // name -> { node, url, item, preview }
+    this.clips = new Map(); // name -> { node, url, item }
     this.running = false;
   }
 
@@ -57,12 +58,25 @@ export class Files {
     }
   }
 
+  // The clip drawn in the display colours into a small canvas of its own. The picture is
+  // decoded from pixprep's PNG without any address, so a strict policy (no blob: or data:
+  // images) lets it show.
   preview(name) {
     const png = `${previewFolder}/${name}.png`;
     if (this.callProgram('web_clip_to_png', `${workFolder}/${name}`, png) !== 0) return null;
     const bytes = this.programs.FS.readFile(png);
     this.programs.FS.unlink(png);
-    return URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+    const canvas = document.createElement('canvas');
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', `preview of ${name}`);
+    createImageBitmap(new Blob([bytes], { type: 'image/png' })).then((picture) => {
+      canvas.width = picture.width;
+      canvas.height = picture.height;
+      canvas.getContext('2d').drawImage(picture, 0, 0);
+      canvas.dataset.drawn = 'yes';
+      picture.close();
+    }, () => canvas.remove());
+    return canvas;
   }
 
   // Clips pixnab has written since the last look; a new file of a known name replaces the
@@ -78,25 +92,19 @@ export class Files {
       const bytes = FS.readFile(path);
       const url = URL.createObjectURL(new Blob([bytes], { type: 'application/x-rvx-clip' }));
       const item = known ? known.item : document.createElement('li');
-      if (known) {
-        URL.revokeObjectURL(known.url);
-        if (known.preview) URL.revokeObjectURL(known.preview);
-      }
-      const previewUrl = this.preview(name);
+      if (known) URL.revokeObjectURL(known.url);
+      const preview = this.preview(name);
       item.replaceChildren();
-      if (previewUrl) {
-        const image = document.createElement('img');
-        image.src = previewUrl;
-        image.alt = `preview of ${name}`;
-        item.append(image);
-      }
+      if (preview) item.append(preview);
       const link = document.createElement('a');
       link.href = url;
       link.download = name;
       link.textContent = name;
-      item.append(link, ` (${bytes.length.toLocaleString('en')} bytes)`);
+      const size = `${bytes.length.toLocaleString('en')} bytes`;
+      item.append(link, ` (${size})`);
       if (!known) this.elements.clipList.append(item);
-      this.clips.set(name, { node, url, item, preview: previewUrl });
+      this.clips.set(name, { node, url, item });
+      this.announce(`Clip ${name} saved: ${size}${known ? ', in place of the earlier one' : ''}.`);
     }
     this.elements.downloadAll.disabled = this.clips.size === 0;
   }

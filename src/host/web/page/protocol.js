@@ -1,17 +1,21 @@
 // The host's side of the page: the object the web host calls through
 // src/host/web/web_browser.js, handing its questions to the event queue and its frames to the
 // drawing.
-export function hostSide({ queue, drawing, elements }) {
+export function hostSide({ queue, drawing, elements, screenWords }) {
   const { canvas } = drawing;
   return {
     openCanvas(title) {
       elements.title.textContent = title;
       elements.start.hidden = true;
       elements.stage.hidden = false;
+      this.showSelection(null, true);
       drawing.layOut();
-      canvas.focus();
+      canvas.focus({ preventScroll: true });
     },
     closeCanvas() {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      screenWords.clear();
+      this.showSelection(null, true);
       elements.stage.hidden = true;
       canvas.classList.remove('no-cursor');
       queue.clear();
@@ -37,6 +41,11 @@ export function hostSide({ queue, drawing, elements }) {
     },
     setCursorHidden(hidden) {
       drawing.setCursorHidden(hidden);
+    },
+    // The outline's size and whether it fits, beside the canvas (none: no outline now).
+    showSelection(text, fits) {
+      elements.readout.textContent = text ?? '';
+      elements.readout.classList.toggle('too-large', text !== null && !fits);
     },
   };
 }
