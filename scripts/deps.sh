@@ -2,9 +2,10 @@
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
 # stops. Usage: scripts/deps.sh run|test|web|quality
 set -eu
-# The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
+# The web page's build, and its tests in headless Chromium and Firefox ESR (puppeteer-core
+# comes from npm).
 web="emscripten node-acorn"
-web_test="$web chromium"
+web_test="$web chromium firefox-esr"
 case "${1:-}" in
   run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev" ;;
   test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test"

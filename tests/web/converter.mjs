@@ -149,8 +149,11 @@ export class PageConverter {
     return [left + (cx + 0.5) / ratio, top + (cy + 0.5) / ratio];
   }
 
-  async moveToCanvas(point) {
-    await this.page.mouse.move(...this.cssPoint(point));
+  // A mouse's place is a whole CSS pixel in some browsers (Firefox rounds a half up): the
+  // pixel whose left edge is the canvas pixel's is the one place every browser agrees on.
+  async moveToCanvas([cx, cy]) {
+    const { left, top, ratio } = this.canvasAt;
+    await this.page.mouse.move(left + Math.floor(cx / ratio), top + Math.floor(cy / ratio));
   }
 
   async move(sx, sy) {
@@ -272,7 +275,7 @@ export class PageConverter {
   }
 
   // Types the rest of the name and Enter, checks the summary, presses a key.
-  async finishDialogue(rest, fileName, size, key = 'Space') {
+  async finishDialogue(rest, fileName, size, key = 'Enter') {
     await this.page.keyboard.type(rest);
     await this.page.keyboard.press('Enter');
     const lines = await this.waitForText((l) => l.includes('press any key to continue_'), 'the summary');
@@ -284,7 +287,7 @@ export class PageConverter {
     await this.continueAfterSummary(key);
   }
 
-  async continueAfterSummary(key = 'Space') {
+  async continueAfterSummary(key = 'Enter') {
     await this.page.keyboard.press(key);
     this.pointerMoved = false; // the next pass resets the driver
   }

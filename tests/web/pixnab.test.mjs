@@ -8,7 +8,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { CANVAS, PageConverter, canvasPoint, makeFixtures, sleep, withOutline } from './converter.mjs';
-import { canvasPixels, launch, openPage, serve, temporaryFolder, waitFor } from './support.mjs';
+import { canvasPixels, clipBytes, launch, onFirefox, openPage, serve, temporaryFolder, waitFor } from './support.mjs';
 
 // The native tests' drags: from the top-left, bottom-right, bottom-left and top-right corner.
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[0, 150], [639, 0]], [[250, 230], [243, 349]],
@@ -37,14 +37,19 @@ async function start() {
   return { ...opened, converter };
 }
 
+// The listed clips as downloaded: in Chromium through "Download all" into a folder; in Firefox,
+// which offers no download folder to a test, each clip's link's own data, read in the page.
 async function downloadAll(page, count) {
+  const names = await page.$$eval('#clip-list a', (links) => links.map((a) => a.getAttribute('download')));
+  assert.equal(names.length, count);
+  if (onFirefox) return new Map(await Promise.all(names.map(async (name) => [name, await clipBytes(page, name)])));
   const folder = temporaryFolder();
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
   await page.click('#download-all');
   await waitFor(`${count} downloads`, () => readdirSync(folder).filter((n) => n.endsWith('.rvx')).length === count, 15000);
   await sleep(100);
-  return folder;
+  return new Map(names.map((name) => [name, readFileSync(join(folder, name))]));
 }
 
 async function listedClips(page) {
@@ -104,9 +109,9 @@ test('clips dragged from each corner in one run are the native program\'s bytes'
     assert.match(c.text, new RegExp(`${fixtures.clip(n).length.toLocaleString('en')} bytes`));
     assert.ok(c.preview > 0, `a preview of ${c.name}`);
   });
-  const folder = await downloadAll(page, 4);
+  const downloaded = await downloadAll(page, 4);
   for (let n = 0; n < 4; n += 1) {
-    assert.ok(readFileSync(join(folder, `clip${n}.rvx`)).equals(fixtures.clip(n)), `clip${n}.rvx byte for byte`);
+    assert.ok(downloaded.get(`clip${n}.rvx`).equals(fixtures.clip(n)), `clip${n}.rvx byte for byte`);
   }
   assert.deepEqual(problems, []);
 });
@@ -121,8 +126,8 @@ test('the right button throws the outline away; a new one is saved', async () =>
   await converter.saveClip(anchor, corner, 'after', fixtures.first, fixtures.clip(4).length);
   await converter.escape();
   assert.deepEqual((await listedClips(page)).map((c) => c.name), ['after.rvx']);
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'after.rvx')).equals(fixtures.clip(4)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('after.rvx').equals(fixtures.clip(4)));
 });
 
 // A press and its release dispatched in one task of the page, so both are queued before the
@@ -151,8 +156,8 @@ test('quick clicks anchor the outline and, after the delay, confirm it', async (
   await converter.waitForText((lines) => lines[1] === 'Filename : _', 'the name prompt after a quick click');
   await converter.finishDialogue('quick', 'quick.rvx', fixtures.clip(1).length);
   await converter.escape();
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'quick.rvx')).equals(fixtures.clip(1)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('quick.rvx').equals(fixtures.clip(1)));
 });
 
 test('keys typed while dragging reach the name prompt, each once', async () => {
@@ -163,8 +168,8 @@ test('keys typed while dragging reach the name prompt, each once', async () => {
   await converter.waitForText((lines) => lines[1] === 'Filename : abc_', 'the keys typed ahead');
   await converter.finishDialogue('REST', 'abcREST.rvx', fixtures.clip(5).length);
   await converter.escape();
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'abcREST.rvx')).equals(fixtures.clip(5)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('abcREST.rvx').equals(fixtures.clip(5)));
 });
 
 test('keys without a character are no part of the name, and one continues after the summary', async () => {
@@ -180,8 +185,8 @@ test('keys without a character are no part of the name, and one continues after 
   await converter.waitForPicture(fixtures.later, 'the picture after F1');
   await converter.escape();
   assert.deepEqual((await listedClips(page)).map((c) => c.name), ['cafe.rvx']);
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'cafe.rvx')).equals(fixtures.clip(2)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('cafe.rvx').equals(fixtures.clip(2)));
 });
 
 test('a selection too large and a name too long are refused, as in the window', async () => {
