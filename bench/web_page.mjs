@@ -14,14 +14,22 @@ import { launch, root, serve, site, temporaryFolder, viewport } from '../tests/w
 const runs = Number(process.argv[2] ?? 15);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const sizes = readdirSync(site).sort().map((name) => {
-  const bytes = readFileSync(join(site, name));
-  return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
-});
-for (const { name, bytes, gzipped } of sizes) console.log(`${name}: ${bytes} bytes, ${gzipped} with gzip -9`);
-const total = sizes.reduce((sum, s) => sum + s.gzipped, 0);
-const scriptAndWasm = sizes.filter((s) => s.name.startsWith('programs')).reduce((sum, s) => sum + s.gzipped, 0);
-console.log(`programs.js + programs.wasm: ${(scriptAndWasm / 1024).toFixed(1)} KiB with gzip -9; the whole page ${(total / 1024).toFixed(1)} KiB`);
+// The transfer size of each build: every file of the page as served, and with gzip -9.
+function transferSizes(folder) {
+  const sizes = readdirSync(folder).sort().map((name) => {
+    const bytes = readFileSync(join(folder, name));
+    return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
+  });
+  const total = sizes.reduce((sum, s) => sum + s.gzipped, 0);
+  const scriptAndWasm = sizes.filter((s) => s.name.startsWith('programs')).reduce((sum, s) => sum + s.gzipped, 0);
+  return { sizes, total, scriptAndWasm };
+}
+for (const folder of [site, ...process.argv.slice(3)]) {
+  const { sizes, total, scriptAndWasm } = transferSizes(folder);
+  console.log(`${folder}:`);
+  for (const { name, bytes, gzipped } of sizes) console.log(`  ${name}: ${bytes} bytes, ${gzipped} with gzip -9`);
+  console.log(`  programs.js + programs.wasm: ${(scriptAndWasm / 1024).toFixed(1)} KiB with gzip -9; the whole page ${(total / 1024).toFixed(1)} KiB`);
+}
 
 const bitmap = readFileSync(makeFixtures(temporaryFolder()).bitmap);
 const pageServer = await serve();
@@ -95,39 +103,49 @@ for (const { folder, runs: stats } of others) {
 }
 
 // Processor use: the renderer's main-thread task time over wall time, from the browser's
-// performance metrics, where the programs and the page's script both run.
-const tab = await browser.newPage();
-await tab.setViewport(viewport);
-await tab.evaluateOnNewDocument(givenToPage, bitmap.toString('base64'));
-await tab.goto(pageServer.url);
-await tab.waitForFunction(() => window.pageStats?.firstFrameMs > 0, { timeout: 20000 });
-const session = await tab.createCDPSession();
-await session.send('Performance.enable');
-const taskSeconds = async () => (await session.send('Performance.getMetrics')).metrics.find((x) => x.name === 'TaskDuration').value;
-async function share(seconds, during = () => sleep(seconds * 1000)) {
+// performance metrics, where the programs and the page's script both run. Each build has a
+// tab of its own; the series take turns, so that the machine's load falls on them alike.
+async function processorTab(server) {
+  const tab = await browser.newPage();
+  await tab.setViewport(viewport);
+  await tab.evaluateOnNewDocument(givenToPage, bitmap.toString('base64'));
+  await tab.goto(server.url);
+  await tab.waitForFunction(() => window.pageStats?.firstFrameMs > 0, { timeout: 20000 });
+  const session = await tab.createCDPSession();
+  await session.send('Performance.enable');
+  const box = await tab.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
+  await tab.mouse.move(box.left + 100, box.top + 100);
+  return { tab, session, box, waiting: [], moving: [], moves: 0 };
+}
+async function share(measured, seconds, during = () => sleep(seconds * 1000)) {
+  await measured.tab.bringToFront();
+  const taskSeconds = async () => (await measured.session.send('Performance.getMetrics')).metrics
+    .find((x) => x.name === 'TaskDuration').value;
   const [t0, w0] = [await taskSeconds(), performance.now()];
   await during();
   const [t1, w1] = [await taskSeconds(), performance.now()];
   return ((t1 - t0) / ((w1 - w0) / 1000)) * 100;
 }
-const box = await tab.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
-await tab.mouse.move(box.left + 100, box.top + 100);
+const measuredTabs = [{ name: 'the page', ...(await processorTab(pageServer)) }];
+for (const { folder, server } of others) measuredTabs.push({ name: folder, ...(await processorTab(server)) });
 await sleep(1000);
-const waiting = [];
-const moving = [];
-let moves = 0;
 for (let series = 0; series < 3; series += 1) {
-  waiting.push(await share(3));
-  moving.push(await share(3, async () => {
-    const until = Date.now() + 3000;
-    for (let step = 0; Date.now() < until; step += 1) {
-      await tab.mouse.move(box.left + 100 + (step % 400), box.top + 100 + ((step * 3) % 300));
-      moves += 1;
-      await sleep(4);
-    }
-  }));
+  for (const measured of measuredTabs) {
+    const { tab, box } = measured;
+    measured.waiting.push(await share(measured, 3));
+    measured.moving.push(await share(measured, 3, async () => {
+      const until = Date.now() + 3000;
+      for (let step = 0; Date.now() < until; step += 1) {
+        await tab.mouse.move(box.left + 100 + (step % 400), box.top + 100 + ((step * 3) % 300));
+        measured.moves += 1;
+        await sleep(4);
+      }
+    }));
+  }
 }
-console.log(`processor use, medians of 3 series of 3 s: waiting ${median(waiting).toFixed(2)} % of a core (${waiting.map((v) => v.toFixed(2)).join(', ')}); pointer moving (${Math.round(moves / 9)} moves/s) ${median(moving).toFixed(1)} % (${moving.map((v) => v.toFixed(1)).join(', ')})`);
+for (const { name, waiting, moving, moves } of measuredTabs) {
+  console.log(`${name}: processor use, medians of 3 series of 3 s: waiting ${median(waiting).toFixed(2)} % of a core (${waiting.map((v) => v.toFixed(2)).join(', ')}); pointer moving (${Math.round(moves / 9)} moves/s) ${median(moving).toFixed(1)} % (${moving.map((v) => v.toFixed(1)).join(', ')})`);
+}
 await browser.close();
 pageServer.close();
 minimalServer.close();
