@@ -90,10 +90,12 @@ test('the focus ring is drawn outside the picture, and full screen shows the can
   assert.equal(ring, 0, 'pixels of the focus ring over the picture\'s first column');
 
   await page.click('#full-screen');
-  const full = await waitFor('full screen', () => page.evaluate(() => (document.fullscreenElement?.id === 'screen'
-    ? { width: document.getElementById('screen').width, height: document.getElementById('screen').height,
-      window: [window.innerWidth, window.innerHeight] } : null)));
-  assert.deepEqual([full.width, full.height], full.window, 'the canvas is the whole screen');
+  // The canvas alone, the whole screen (the host draws the picture in its middle).
+  await waitFor('the canvas alone in full screen', () => page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    return document.fullscreenElement === canvas && canvas.width === window.innerWidth
+      && canvas.height === window.innerHeight;
+  }));
   assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the canvas keeps the keys');
   await page.evaluate(() => document.exitFullscreen());
   await waitFor('the page again', () => page.evaluate(() => !document.fullscreenElement
