@@ -401,6 +401,32 @@ export class TouchConverter extends PageConverter {
   }
 }
 
+// Driving pixnab with a pen, through the DevTools protocol's pen events: its tip is the left
+// button and its barrel button the right, as a mouse's; it hovers as a mouse moves.
+export class PenConverter extends PageConverter {
+  async pen(type, [x, y], button = 'none', buttons = 0) {
+    this.cdp ??= await this.page.createCDPSession();
+    await this.cdp.send('Input.dispatchMouseEvent', { type, x, y, button, buttons, clickCount: button === 'none' ? 0 : 1,
+      pointerType: 'pen' });
+  }
+
+  async moveToCanvas([cx, cy]) {
+    const { left, top, ratio } = this.canvasAt;
+    this.at = [left + Math.floor(cx / ratio), top + Math.floor(cy / ratio)];
+    await this.pen('mouseMoved', this.at, 'none', this.held ?? 0);
+  }
+
+  async down(button = 'left') {
+    this.held = button === 'left' ? 1 : 2;
+    await this.pen('mousePressed', this.at, button, this.held);
+  }
+
+  async up(button = 'left') {
+    this.held = 0;
+    await this.pen('mouseReleased', this.at, button, 0);
+  }
+}
+
 export function sleep(ms) {
   return new Promise((done) => setTimeout(done, ms));
 }

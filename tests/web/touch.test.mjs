@@ -3,10 +3,11 @@
 // on-screen keyboard into the page's text field, the page's Enter key for the prompt and for
 // "press any key", each clip byte for byte the native program's; a long press and a two-finger
 // tap throwing the outline away; Stop ending the program. All at 360 pixels wide, with one clip
-// in the list and with ten, and nothing ever over the canvas or its controls.
+// in the list and with ten, and nothing ever over the canvas or its controls. And a pen, as a
+// mouse: its tip the left button, its barrel button the right.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { TouchConverter, makeFixtures } from './converter.mjs';
+import { PenConverter, TouchConverter, makeFixtures } from './converter.mjs';
 import { clipBytes, launch, openPage, overlaps, phone, serve, temporaryFolder } from './support.mjs';
 
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[500, 300], [417, 18]]];
@@ -76,5 +77,26 @@ test('with a finger alone at 360 pixels wide: clips cut and named, outlines thro
   await converter.tapElement('#stop');
   await page.waitForSelector('#start:not([hidden])');
   assert.deepEqual(await page.evaluate(() => [...window.canvasInput]), ['touch'], 'what reached the canvas');
+  assert.deepEqual(problems, []);
+});
+
+test('a pen cuts a clip and throws an outline away as a mouse does', async () => {
+  const { page, problems } = await openPage(browser, server.url);
+  await page.evaluate(() => {
+    window.canvasInput = new Set();
+    document.getElementById('screen').addEventListener('pointerdown', (e) => window.canvasInput.add(e.pointerType));
+  });
+  const converter = new PenConverter(page);
+  await converter.open(fixtures.bitmap);
+  await converter.move(600, 20);
+  await converter.waitForPicture(fixtures.first, 'the first pass');
+  await converter.drag([40, 40], [300, 200], fixtures.first);
+  await converter.down('right');
+  await converter.up('right');
+  await converter.waitForPicture(fixtures.first, 'the picture after the barrel button');
+  await converter.saveClip(...DRAGS[1], 'pen', fixtures.first, fixtures.clip(1).length);
+  await converter.escape();
+  assert.ok((await clipBytes(page, 'pen.rvx')).equals(fixtures.clip(1)), 'pen.rvx byte for byte');
+  assert.deepEqual(await page.evaluate(() => [...window.canvasInput]), ['pen']);
   assert.deepEqual(problems, []);
 });
