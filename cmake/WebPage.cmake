@@ -21,7 +21,7 @@ set(PROGRAMS_LINK_OPTIONS
   "SHELL:--js-library ${WEB_BROWSER_LIBRARY}" -Wl,--strip-all
   -sASYNCIFY -sASYNCIFY_IMPORTS=${HOST_SLEEPS_LIST} -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createPrograms
-  -sEXPORTED_FUNCTIONS=_web_pixnab,_web_rvxview,_web_clip_to_png,_web_fit_size,_web_rgba_to_bmp,_web_file_to_bmp,_web_has_own_palette,_web_display_table,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_web_pixnab,_web_rvxview,_web_clip_to_png,_web_fit_size,_web_rgba_to_bmp,_web_file_to_bmp,_web_has_own_palette,_web_display_table,_web_text_screen,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,stringToUTF8,lengthBytesUTF8
   --no-entry --profiling-funcs)
 

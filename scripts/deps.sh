@@ -4,10 +4,10 @@
 set -eu
 # The web page's build (CMake through emcmake; its scripts in Python; wasm-dis and wasm-opt for
 # the Asyncify list; esbuild bundles the script of the one-file page), and its tests in
-# headless Chromium (puppeteer-core and ESLint from npm) with pictures of every kind the
+# headless Chromium and Firefox ESR (puppeteer-core and ESLint from npm) with pictures of every kind the
 # browser shows made at test time.
 web="emscripten node-acorn binaryen cmake python3 esbuild"
-web_test="$web chromium imagemagick webp libavif-bin"
+web_test="$web chromium firefox-esr imagemagick webp libavif-bin"
 # The Debian package's build (scripts/package.sh: debhelper and the build dependencies of
 # debian/control), and what its checks run: lintian, GNOME's thumbnailer sandbox (bwrap), the
 # file type as desktops look it up (xdg-mime, gio), the AppStream validator; zenity is the file

@@ -22,8 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t length_field_bytes = 4;
-
 base::Error failure(std::string reason) { return base::Error{std::move(reason)}; }
 
 // "1 byte", "3 bytes": a reason may count a single byte.

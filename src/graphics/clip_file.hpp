@@ -5,6 +5,7 @@
 // The writer writes a new file beside the target and renames it over the target only when
 // every byte is written and flushed, so a failed save never harms an existing clip and leaves
 // no partial file. The reader checks every length against the bytes really read.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,6 +14,9 @@
 #include "base/expected.hpp"
 
 namespace clip {
+
+// The length L before the block: the file's size is this and L.
+inline constexpr std::size_t length_field_bytes = 4;
 
 // Checks and takes apart the bytes of a whole clip file: the L bytes behind the length (block
 // and trailing bytes), or the reason the file is not a sound clip file.

@@ -44,7 +44,7 @@ void readfn(std::uint32_t size, std::span<const std::uint8_t> bitmap) {
   if (written.ok()) {
     pc::dos_printf("\n\nFile Information\n\n");
     pc::dos_printf("File Name : %s\n", filename.c_str());
-    pc::dos_printf("File size : %lu\n", static_cast<unsigned long>(size + 4));
+    pc::dos_printf("File size : %lu\n", static_cast<unsigned long>(size + clip::length_field_bytes));
     pc::dos_printf("Resolution : ");
     if (graphmode == graphics_mode_vga_medium) {
       pc::dos_printf("640x350\n\n");

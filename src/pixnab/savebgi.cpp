@@ -6,8 +6,10 @@
 // the pass counter has passed 10,000 (so the anchoring press, still held, cannot confirm at
 // once); a right press throws the outline away. Within a pass the tests run in the order
 // moved, left, right, so both buttons together still capture. During a band the keyboard is
-// not read: keys typed then reach the next reader.
+// not read: keys typed then reach the next reader. Each outline drawn is also told to the host
+// beside the screen (its size, its clip's bytes, whether it fits), never drawn on it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,12 @@
 #include "graphics/image_block.hpp"
 #include "mouse/mouse.hpp"
 #include "pc/keyboard.hpp"
+#include "pc/selection_readout.hpp"
 #include "pixnab/notice.hpp"
 #include "pixnab/pixnab.hpp"
 #include "pixnab/rubber_band.hpp"
 #include "pixnab/saved_area.hpp"
+#include "pixnab/selection_size.hpp"
 
 namespace {
 
@@ -58,34 +62,21 @@ bool capture(pixnab::RubberBand& band, std::uint16_t x1, std::uint16_t y1, std::
     y2 = temp;
   }
 
-  std::string refusal;
-  std::uint32_t size = 0;
-  if (x2 - x1 < 2 || y2 - y1 < 2) {
-    refusal = "Nothing to save: this outline has no inside.\nIts corners must be at least 2 pixels apart.";
-  } else {
+  const pixnab::SelectionSize selection = pixnab::selection_size({x1, y1, x2, y2});
+  if (selection.fate == pixnab::SelectionSize::Fate::saved) {
     const auto left = static_cast<std::int16_t>(x1 + 1);
     const auto top = static_cast<std::int16_t>(y1 + 1);
     const auto right = static_cast<std::int16_t>(x2 - 1);
     const auto bottom = static_cast<std::int16_t>(y2 - 1);
-    size = imagesize(left, top, right, bottom);
-    if (size == image_block::max_length) {  // imagesize's answer for a block that would not fit
-      graphresult();  // the refused measurement leaves an error state nobody else asked for
-      const std::uint32_t width = x2 - x1 - 1u;
-      const std::uint32_t height = y2 - y1 - 1u;
-      refusal = "Selection too large to save: " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels need " + pixnab::with_thousands(image_block::length_for(width, height)) +
-                " bytes;\nthe limit is " + pixnab::with_thousands(image_block::max_length) +
-                " bytes. Choose a smaller rectangle.";
-    } else {
-      band.release();  // the outline stays on the screen
-      std::vector<std::uint8_t> bitmap(size);
-      getimage(left, top, right, bottom, bitmap);
-      readfn(size, bitmap);
-      return true;
-    }
+    const std::uint32_t size = imagesize(left, top, right, bottom);
+    band.release();  // the outline stays on the screen
+    std::vector<std::uint8_t> bitmap(size);
+    getimage(left, top, right, bottom, bitmap);
+    readfn(size, bitmap);
+    return true;
   }
   band.erase();
-  pixnab::show_notice(refusal);
+  pixnab::show_notice(pixnab::refusal_text(selection));
   return false;
 }
 
@@ -124,6 +115,7 @@ void savebgi(std::int16_t* escape) {
         x2 = x;
         y2 = y;
         band.draw({x1, y1, x2, y2});
+        pc::report_selection(pixnab::selection_readout(pixnab::selection_size({x1, y1, x2, y2})));
       }
       if (Left_Pressed() && count > confirm_after_passes) {
         flag = 0;
@@ -135,6 +127,7 @@ void savebgi(std::int16_t* escape) {
         band.erase();
       }
     }
+    pc::report_selection(std::nullopt);  // confirmed or thrown away: no outline is dragged now
     if (cancel != 0) continue;  // thrown away: Waiting again
 
     Hide_Mouse();

@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from converter import CONFIRMATION_WAIT, X_MAX, Y_MAX, Converter, first_pass_colour, later_pass_colour  # noqa: E402
-from harness import TIMEOUT_SCALE, check, main  # noqa: E402
+from harness import TIMEOUT_SCALE, check, main, wait_until  # noqa: E402
 from pictures import Picture, clip_file_start, scrambled, write_bmp  # noqa: E402
 from screen_reading import ExpectedScreen  # noqa: E402
 
@@ -123,6 +123,53 @@ def test_a_quick_click_confirms(session):
         converter.escape()
         with open(os.path.join(directory, "click.rvx"), "rb") as f:
             check_clip(f.read(), anchor, corner, "click")
+
+
+def window_title(converter):
+    return converter.app.xdotool("getwindowname", converter.window).rstrip("\n")
+
+
+def test_the_title_tells_each_outline_its_clip_and_whether_it_fits(session):
+    # Beside the screen, never on it (the outlines are compared pixel for pixel): the inside's
+    # size and bytes while the outline is dragged, equal to what the save or the refusal then
+    # shows, and the plain title again once the outline has ended.
+    drags = [((13, 21), (123, 77)), ((0, 0), (639, 349)), ((402, 300), (301, 203))]
+    with tempfile.TemporaryDirectory() as directory:
+        converter = start(session, directory)
+        plain = window_title(converter)
+        check(plain.startswith("pixnab - ") and plain.endswith("picture.bmp"), f"the title {plain!r}")
+        picture_now = first_pass_colour(PICTURE)
+        for number, (anchor, corner) in enumerate(drags):
+            converter.drag(anchor, corner, picture_now)
+            left, top, right, bottom = inside(anchor, corner)
+            pixels = f"{right - left + 1} x {bottom - top + 1} pixels"
+            told = wait_until(lambda: (lambda t: t if t.startswith(f"{plain} - {pixels}") else None)(window_title(converter)),
+                              what=f"the title for {pixels}")
+            readout = told[len(plain) + 3:]
+            if "too large" in readout:
+                time.sleep(max(0.0, CONFIRMATION_WAIT * TIMEOUT_SCALE - (time.monotonic() - converter.anchored_at)))
+                converter.down()
+                lines = converter.wait_for_text(lambda lines: any(l.startswith("Selection too large") for l in lines),
+                                                what="the refusal")
+                converter.up()
+                refusal = next(l for l in lines if l.startswith("Selection too large"))
+                need = refusal[len(f"Selection too large to save: {pixels} need "):-len(" bytes;")]
+                check(readout == f"{pixels} need {need} bytes: too large for one clip (at most 65,535)",
+                      f"the title said {readout!r}; the refusal reads {refusal!r}")
+                check(window_title(converter) == plain, "the title once the outline is refused")
+                converter.continue_after_summary()
+            else:
+                converter.confirm()
+                check(window_title(converter) == plain, "the title at the name prompt")
+                name = f"told{number}"
+                converter.finish_dialogue(name, name + ".rvx")
+                size = os.path.getsize(os.path.join(directory, name + ".rvx"))
+                check(readout == f"{pixels}, {size:,} bytes: fits in one clip",
+                      f"the title said {readout!r} of a clip of {size} bytes")
+                picture_now = later_pass_colour(PICTURE)
+            converter.move(320 + number, 100)
+            converter.wait_for_picture(picture_now, what=f"the picture after outline {number}")
+        converter.escape()
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 // and Right_Pressed, with Hide_Mouse and Show_Mouse around each drawing and each erase.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -390,3 +391,31 @@ TEST_F(SavebgiTest, AfterARefusalTheNextSelectionIsSaved) {
 }
 
 }  // namespace
+
+// Each outline drawn is told beside the screen: the inside's size, the clip's bytes (the file
+// the summary then shows, or the length the refusal names) and whether it fits; when the
+// outline ends, by a cancel or a confirmation, the readout goes. The screen shows none of it
+// (the outline tests above compare every pixel).
+TEST_F(SavebgiTest, EachOutlineIsToldBesideTheScreenAndTheReadoutEndsWithIt) {
+  using Readout = pc::SelectionReadout;
+  using Readouts = std::vector<std::optional<Readout>>;
+  const Readout first{"100 x 50 pixels, 2,610 bytes: fits in one clip", true};
+  const Readout too_large{"623 x 333 pixels need 103,902 bytes: too large for one clip (at most 65,535)", false};
+  const Readout no_inside{"no inside: the corners must be at least 2 pixels apart", false};
+  const Readout one_row_too_many{"633 x 205 pixels need 65,606 bytes: too large for one clip (at most 65,535)", false};
+  const Readout second{"522 x 144 pixels, 38,026 bytes: fits in one clip", true};
+
+  pc::HeadlessHost h;
+  drag(h, 0, {10, 10}, {111, 61});
+  h.at_call(200).move(634, 344).at_call(300).move(11, 60);
+  click(h, 400, right);
+  drag(h, 1'000, {634, 206}, {0, 0});
+  h.at_call(1'100).move(111, 61);
+  h.at_call(1'200).type("pic\nx");
+  click(h, confirmable, left);
+  const Outcome o = select(h);
+  ASSERT_TRUE(o.returned);
+  EXPECT_EQ(h.selections(), (Readouts{first, too_large, no_inside, std::nullopt, one_row_too_many, second, std::nullopt}));
+  EXPECT_EQ(file_bytes("pic.rvx").size(), 38'026u);
+  EXPECT_NE(o.text.find("File size : 38026\n"), std::string::npos) << o.text;
+}

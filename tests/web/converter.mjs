@@ -19,9 +19,10 @@ const CONFIRMATION_WAIT_MS = 600;
 const RED = [0xaa, 0, 0];
 const LIT_THRESHOLD = 0x55;
 
-// The canvas pixel nearest the centre of screen pixel (sx, sy) of a width x height screen.
-export function canvasPoint(sx, sy, width = 640, height = 350) {
-  return [Math.floor(((sx + 0.5) * CANVAS.width) / width), Math.floor(((sy + 0.5) * CANVAS.height) / height)];
+// The canvas pixel nearest the centre of screen pixel (sx, sy) of a width x height screen, on a
+// canvas of `canvas`'s size.
+export function canvasPoint(sx, sy, width = 640, height = 350, canvas = CANVAS) {
+  return [Math.floor(((sx + 0.5) * canvas.width) / width), Math.floor(((sy + 0.5) * canvas.height) / height)];
 }
 
 // The fixtures the native tests' own code makes (tests/web/fixtures.py): the picture, what
@@ -81,10 +82,13 @@ function readCell(bits) {
   return '?';
 }
 
-// The RGB of the canvas at the centre of every pixel of a width x height screen.
+// The RGB of the canvas at the centre of every pixel of a width x height screen. At twice the
+// screen's size or more, each centre lies inside a canvas pixel of that screen pixel alone.
 export async function screenCentres(page, width, height) {
-  const base64 = await page.evaluate((w, h, cw, ch) => {
+  const base64 = await page.evaluate((w, h) => {
     const canvas = document.getElementById('screen');
+    const cw = canvas.width;
+    const ch = canvas.height;
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const out = new Uint8Array(w * h * 3);
     for (let y = 0; y < h; y += 1) {
@@ -97,7 +101,7 @@ export async function screenCentres(page, width, height) {
     let text = '';
     for (let i = 0; i < out.length; i += 0x8000) text += String.fromCharCode(...out.subarray(i, i + 0x8000));
     return btoa(text);
-  }, width, height, CANVAS.width, CANVAS.height);
+  }, width, height);
   return Buffer.from(base64, 'base64');
 }
 
@@ -118,8 +122,10 @@ export function bitmapFirstPass(bmp) {
 }
 
 export class PageConverter {
-  constructor(page) {
+  // `canvas` is the canvas size the test expects (none: whatever the page gives).
+  constructor(page, { canvas = CANVAS } = {}) {
     this.page = page;
+    this.expected = canvas;
     this.pointer = RESET_POSITION;
     this.pointerMoved = false;
     this.canvasAt = null;
@@ -135,23 +141,39 @@ export class PageConverter {
   async attach() {
     await this.page.waitForSelector('#stage:not([hidden])');
     await waitFor('the first frame', () => this.page.evaluate(() => performance.getEntriesByName('first frame drawn').length > 0));
+    await this.place();
+  }
+
+  // Where the canvas is now, in CSS pixels, and its size in its own pixels.
+  async place() {
     const box = await this.page.$eval('#screen', (canvas) => {
       const r = canvas.getBoundingClientRect();
       // Mouse events come in whole CSS pixels; the canvas is painted at its place rounded.
-      return { left: Math.round(r.left), top: Math.round(r.top), width: canvas.width, height: canvas.height };
+      return { left: Math.round(r.left), top: Math.round(r.top), width: canvas.width, height: canvas.height,
+        ratio: canvas.width / r.width };
     });
-    if (box.width !== CANVAS.width || box.height !== CANVAS.height) {
-      throw new Error(`canvas of ${box.width} x ${box.height}, not ${CANVAS.width} x ${CANVAS.height}`);
+    const { expected } = this;
+    if (expected && (box.width !== expected.width || box.height !== expected.height)) {
+      throw new Error(`canvas of ${box.width} x ${box.height}, not ${expected.width} x ${expected.height}`);
     }
     this.canvasAt = box;
   }
 
+  // The page's place (CSS pixels) of the middle of canvas pixel (cx, cy).
+  cssPoint([cx, cy]) {
+    const { left, top, ratio } = this.canvasAt;
+    return [left + (cx + 0.5) / ratio, top + (cy + 0.5) / ratio];
+  }
+
+  // A mouse's place is a whole CSS pixel in some browsers (Firefox rounds a half up): the
+  // pixel whose left edge is the canvas pixel's is the one place every browser agrees on.
   async moveToCanvas([cx, cy]) {
-    await this.page.mouse.move(this.canvasAt.left + cx + 0.5, this.canvasAt.top + cy + 0.5);
+    const { left, top, ratio } = this.canvasAt;
+    await this.page.mouse.move(left + Math.floor(cx / ratio), top + Math.floor(cy / ratio));
   }
 
   async move(sx, sy) {
-    const point = canvasPoint(sx, sy);
+    const point = canvasPoint(sx, sy, 640, 350, this.canvasAt);
     if (this.lastPoint && point[0] === this.lastPoint[0] && point[1] === this.lastPoint[1]) {
       await this.moveToCanvas([point[0] + 2, point[1]]);
     }
@@ -269,7 +291,7 @@ export class PageConverter {
   }
 
   // Types the rest of the name and Enter, checks the summary, presses a key.
-  async finishDialogue(rest, fileName, size, key = 'Space') {
+  async finishDialogue(rest, fileName, size, key = 'Enter') {
     await this.page.keyboard.type(rest);
     await this.page.keyboard.press('Enter');
     const lines = await this.waitForText((l) => l.includes('press any key to continue_'), 'the summary');
@@ -281,7 +303,7 @@ export class PageConverter {
     await this.continueAfterSummary(key);
   }
 
-  async continueAfterSummary(key = 'Space') {
+  async continueAfterSummary(key = 'Enter') {
     await this.page.keyboard.press(key);
     this.pointerMoved = false; // the next pass resets the driver
   }
@@ -296,6 +318,128 @@ export class PageConverter {
   async escape() {
     await this.page.keyboard.press('Escape');
     await this.page.waitForSelector('#start:not([hidden])');
+  }
+}
+
+// Driving pixnab with a finger alone, as on a phone: the page's touch events only (the DevTools
+// protocol's, as a touch screen gives them; no mouse event is sent). A tap is a click, a finger
+// moved is the pointer moving, a long press or a two-finger tap the right button.
+export class TouchConverter extends PageConverter {
+  async session() {
+    this.cdp ??= await this.page.createCDPSession();
+    return this.cdp;
+  }
+
+  async touch(type, points) {
+    await (await this.session()).send('Input.dispatchTouchEvent', {
+      type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+    });
+  }
+
+  at(sx, sy) {
+    this.pointer = [Math.min(sx, X_MAX), Math.min(sy, Y_MAX)];
+    this.pointerMoved = true;
+    return this.cssPoint(canvasPoint(sx, sy, 640, 350, this.canvasAt));
+  }
+
+  async tap(sx, sy) {
+    const point = this.at(sx, sy);
+    await this.touch('touchStart', [point]);
+    await this.touch('touchEnd', []);
+  }
+
+  // A finger put down at `from` and moved to `to` in a few steps, then lifted.
+  async slide(from, to) {
+    await this.touch('touchStart', [this.at(...from)]);
+    for (let step = 1; step <= 4; step += 1) {
+      const x = Math.round(from[0] + ((to[0] - from[0]) * step) / 4);
+      const y = Math.round(from[1] + ((to[1] - from[1]) * step) / 4);
+      await sleep(20);
+      await this.touch('touchMove', [this.at(x, y)]);
+    }
+    await this.touch('touchEnd', []);
+  }
+
+  async longPress(sx, sy) {
+    await this.touch('touchStart', [this.at(sx, sy)]);
+    await sleep(900);
+    await this.touch('touchEnd', []);
+  }
+
+  async twoFingerTap(sx, sy) {
+    const first = this.at(sx, sy);
+    await this.touch('touchStart', [first, [first[0] + 30, first[1]]]);
+    await this.touch('touchEnd', []);
+  }
+
+  // A tap on the page's own element (a button under the canvas), scrolled into view.
+  async tapElement(selector) {
+    const element = await this.page.$(selector);
+    await element.scrollIntoView();
+    const box = await element.boundingBox();
+    await this.touch('touchStart', [[box.x + box.width / 2, box.y + box.height / 2]]);
+    await this.touch('touchEnd', []);
+    await this.place();
+  }
+
+  // A tap to fix the anchor, a finger slid from it half way and on to `end`; each outline
+  // waited for on the screen.
+  async drag(start, end, colour) {
+    await this.tap(...start);
+    this.anchoredAt = Date.now();
+    const middle = [Math.floor((start[0] + end[0]) / 2), Math.floor((start[1] + end[1]) / 2)];
+    await this.slide(start, middle);
+    await this.waitForPicture(withOutline(colour, start, this.pointer), `the outline from ${start} to ${this.pointer}`);
+    await this.slide(middle, end);
+    await this.waitForPicture(withOutline(colour, start, this.pointer), `the outline from ${start} to ${this.pointer}`);
+  }
+
+  // A tap where the outline's corner is, once the confirmation delay has passed.
+  async confirm() {
+    const left = CONFIRMATION_WAIT_MS - (Date.now() - this.anchoredAt);
+    if (left > 0) await sleep(left);
+    await this.tap(...this.pointer);
+    return this.waitForText((l) => l[1].startsWith('Filename :'), 'the name prompt');
+  }
+
+  // The name as an on-screen keyboard commits it into the focused text field, then the page's
+  // Enter key; the summary checked, and the page's Enter key for "press any key".
+  async finishDialogue(rest, fileName, size) {
+    await waitFor('the text field to take the keys', () => this.page.evaluate(() => document.activeElement?.id === 'typing'));
+    await (await this.session()).send('Input.insertText', { text: rest });
+    await this.tapElement('#keys [data-key="Enter"]');
+    const lines = await this.waitForText((l) => l.includes('press any key to continue_'), 'the summary');
+    const at = lines.indexOf('File Information');
+    const summary = ['File Information', '', `File Name : ${fileName}`, `File size : ${size}`];
+    if (JSON.stringify(lines.slice(at, at + 4)) !== JSON.stringify(summary)) throw new Error(`summary reads:\n${lines.join('\n')}`);
+    await this.tapElement('#keys [data-key="Enter"]');
+    this.pointerMoved = false;
+  }
+}
+
+// Driving pixnab with a pen, through the DevTools protocol's pen events: its tip is the left
+// button and its barrel button the right, as a mouse's; it hovers as a mouse moves.
+export class PenConverter extends PageConverter {
+  async pen(type, [x, y], button = 'none', buttons = 0) {
+    this.cdp ??= await this.page.createCDPSession();
+    await this.cdp.send('Input.dispatchMouseEvent', { type, x, y, button, buttons, clickCount: button === 'none' ? 0 : 1,
+      pointerType: 'pen' });
+  }
+
+  async moveToCanvas([cx, cy]) {
+    const { left, top, ratio } = this.canvasAt;
+    this.at = [left + Math.floor(cx / ratio), top + Math.floor(cy / ratio)];
+    await this.pen('mouseMoved', this.at, 'none', this.held ?? 0);
+  }
+
+  async down(button = 'left') {
+    this.held = button === 'left' ? 1 : 2;
+    await this.pen('mousePressed', this.at, button, this.held);
+  }
+
+  async up(button = 'left') {
+    this.held = 0;
+    await this.pen('mouseReleased', this.at, button, 0);
   }
 }
 

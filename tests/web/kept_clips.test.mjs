@@ -71,8 +71,8 @@ test('three clips are kept across a reload and a browser started again on the sa
       clips.forEach((clip, n) => assert.ok(clip.bytes.equals(wanted[n]), `${clip.name} ${what}`));
       // Each with its preview, the clip's own size (shown taller, in the screen's 4:3 look).
       const widths = JSON.parse(readFileSync(join(fixturesFolder, 'insides.json'), 'utf8')).map(([l, , r]) => r - l + 1);
-      await waitFor(`the previews ${what}`, async () => JSON.stringify(await page.$$eval('#clip-list img',
-        (images) => images.map((i) => (i.complete ? i.naturalWidth : 0)))) === JSON.stringify(widths));
+      await waitFor(`the previews ${what}`, async () => JSON.stringify(await page.$$eval('#clip-list canvas',
+        (previews) => previews.map((c) => (c.dataset.drawn === 'yes' ? c.width : 0)))) === JSON.stringify(widths));
       assert.deepEqual(await storage(page), { text: 'Clips are kept in this browser until you delete them.', error: false });
     };
     await check('as cut');

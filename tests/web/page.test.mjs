@@ -1,15 +1,15 @@
 // The page around the programs: files dropped on it, each clip listed with its preview as it
 // is written, a PNG converted with pixprep's code and then cut, a clip shown in rvxview pixel
 // for pixel, bad files giving the very messages the native programs print, a clip saved twice
-// under one name listed once, everything outside the canvas by keyboard alone, and the page
-// at 800 pixels wide.
+// under one name listed once, everything outside the canvas by keyboard alone.
+// The page at other widths: layout.test.mjs.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { PageConverter, makeFixtures, screenCentres, sleep } from './converter.mjs';
-import { choose, downloadAllClips, drop, launch, openPage, root, serve, temporaryFolder, waitFor } from './support.mjs';
+import { choose, clipBytes, downloadAllClips, drop, launch, openPage, root, serve, temporaryFolder, waitFor } from './support.mjs';
 
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]]];
 let server;
@@ -28,13 +28,6 @@ after(async () => {
   server?.close();
 });
 
-async function clipBytes(page, name) {
-  const base64 = await page.$eval(`#clip-list a[download="${name}"]`, async (link) => {
-    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-    return btoa(String.fromCharCode(...bytes));
-  });
-  return Buffer.from(base64, 'base64');
-}
 
 const status = (page) => page.$eval('#status', (e) => e.textContent);
 
@@ -56,14 +49,9 @@ const inside = (n) => JSON.parse(readFileSync(join(folder, 'insides.json'), 'utf
 // The listed clips, each with its preview's pixels as RGB.
 async function listed(page) {
   return page.$$eval('#clip-list li', (items) => Promise.all(items.map(async (item) => {
-    const image = item.querySelector('img');
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.naturalWidth;
-    canvas.height = image.naturalHeight;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const canvas = item.querySelector('canvas');
+    while (canvas.dataset.drawn !== 'yes') await new Promise((done) => setTimeout(done, 20));
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     return {
       name: item.querySelector('a').getAttribute('download'),
       text: item.textContent,
@@ -267,28 +255,4 @@ test('a clip saved again under its name replaces the one listed', async () => {
   await converter.escape();
   assert.deepEqual(await page.$$eval('#clip-list a', (links) => links.map((a) => a.getAttribute('download'))), ['same.rvx']);
   assert.ok((await clipBytes(page, 'same.rvx')).equals(fixtures.clip(1)));
-});
-
-test('from 800 pixels wide the canvas fits in the window beside the clip list', async () => {
-  const { page } = await openPage(browser, server.url);
-  await page.setViewport({ width: 800, height: 700 });
-  await choose(page, fixtures.bitmap);
-  await page.waitForSelector('#stage:not([hidden])');
-  // Narrow, then wide and low: the window's width, then its height, bounds the canvas.
-  for (const [width, height] of [[800, 700], [1400, 800]]) {
-    await page.setViewport({ width, height });
-    const layout = await waitFor(`the layout at ${width} x ${height}`, () => page.evaluate(() => {
-      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-      const [canvas, clips, stage] = ['screen', 'clips', 'stage'].map(box);
-      return { scroll: document.documentElement.scrollWidth, canvas, clips, stage };
-    }));
-    const where = `at ${width} x ${height}`;
-    assert.ok(layout.scroll <= width, `page ${layout.scroll} pixels wide ${where}`);
-    assert.ok(layout.canvas.bottom <= height, `the canvas ends ${layout.canvas.bottom} pixels down ${where}`);
-    assert.ok(layout.canvas.width >= 0.6 * (layout.clips.left - layout.stage.left) || layout.canvas.height >= 0.6 * (height - layout.canvas.top), `the canvas of ${layout.canvas.width} uses the room ${where}`);
-    assert.equal(layout.canvas.width * 3, layout.canvas.height * 4, `4:3 ${where}`);
-    assert.ok(layout.canvas.right <= layout.clips.left, `the canvas beside the list ${where}`);
-  }
-  await page.click('#stop');
-  await page.waitForSelector('#start:not([hidden])');
 });

@@ -4,11 +4,9 @@
 // the same size; a right-button cancel, keys typed while dragging, keys without a character
 // at the prompt, the refusals, and the confirmation delay.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { CANVAS, PageConverter, canvasPoint, makeFixtures, sleep, withOutline } from './converter.mjs';
-import { canvasPixels, downloadAllClips, launch, openPage, serve, temporaryFolder } from './support.mjs';
+import { canvasPixels, clipBytes, downloadAllClips, launch, onFirefox, openPage, serve, temporaryFolder } from './support.mjs';
 
 // The native tests' drags: from the top-left, bottom-right, bottom-left and top-right corner.
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[0, 150], [639, 0]], [[250, 230], [243, 349]],
@@ -37,17 +35,25 @@ async function start() {
   return { ...opened, converter };
 }
 
+// The listed clips as downloaded: in Chromium through "Download all", the zip unpacked; in Firefox,
+// which offers no download folder to a test, each clip's link's own data, read in the page.
 async function downloadAll(page, count) {
-  const { folder, entries } = await downloadAllClips(page);
-  assert.equal(Object.keys(entries).filter((n) => n.endsWith('.rvx')).length, count);
-  return folder;
+  if (onFirefox) {
+    const names = await page.$$eval('#clip-list a[download]', (links) => links.map((a) => a.getAttribute('download')));
+    assert.equal(names.length, count);
+    return new Map(await Promise.all(names.map(async (name) => [name, await clipBytes(page, name)])));
+  }
+  const { entries } = await downloadAllClips(page);
+  const clips = Object.entries(entries).filter(([name]) => name.endsWith('.rvx'));
+  assert.equal(clips.length, count);
+  return new Map(clips.map(([name, bytes]) => [name, Buffer.from(bytes)]));
 }
 
 async function listedClips(page) {
   return page.$$eval('#clip-list li', (items) => items.map((item) => ({
     name: item.querySelector('a').getAttribute('download'),
     text: item.textContent,
-    preview: item.querySelector('img')?.naturalWidth ?? 0,
+    preview: item.querySelector('canvas[data-drawn="yes"]')?.width ?? 0,
   })));
 }
 
@@ -100,9 +106,9 @@ test('clips dragged from each corner in one run are the native program\'s bytes'
     assert.match(c.text, new RegExp(`${fixtures.clip(n).length.toLocaleString('en')} bytes`));
     assert.ok(c.preview > 0, `a preview of ${c.name}`);
   });
-  const folder = await downloadAll(page, 4);
+  const downloaded = await downloadAll(page, 4);
   for (let n = 0; n < 4; n += 1) {
-    assert.ok(readFileSync(join(folder, `clip${n}.rvx`)).equals(fixtures.clip(n)), `clip${n}.rvx byte for byte`);
+    assert.ok(downloaded.get(`clip${n}.rvx`).equals(fixtures.clip(n)), `clip${n}.rvx byte for byte`);
   }
   assert.deepEqual(problems, []);
 });
@@ -117,8 +123,8 @@ test('the right button throws the outline away; a new one is saved', async () =>
   await converter.saveClip(anchor, corner, 'after', fixtures.first, fixtures.clip(4).length);
   await converter.escape();
   assert.deepEqual((await listedClips(page)).map((c) => c.name), ['after.rvx']);
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'after.rvx')).equals(fixtures.clip(4)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('after.rvx').equals(fixtures.clip(4)));
 });
 
 // A press and its release dispatched in one task of the page, so both are queued before the
@@ -128,8 +134,9 @@ function quickClick(page, [sx, sy]) {
     const canvas = document.getElementById('screen');
     const box = canvas.getBoundingClientRect();
     const at = { clientX: box.left + cx + 0.5, clientY: box.top + cy + 0.5, button: 0, bubbles: true };
-    canvas.dispatchEvent(new MouseEvent('mousedown', { ...at, buttons: 1 }));
-    canvas.dispatchEvent(new MouseEvent('mouseup', { ...at, buttons: 0 }));
+    const mouse = { ...at, pointerId: 1, pointerType: 'mouse', isPrimary: true };
+    canvas.dispatchEvent(new PointerEvent('pointerdown', { ...mouse, buttons: 1 }));
+    canvas.dispatchEvent(new PointerEvent('pointerup', { ...mouse, buttons: 0 }));
   }, canvasPoint(sx, sy));
 }
 
@@ -146,8 +153,8 @@ test('quick clicks anchor the outline and, after the delay, confirm it', async (
   await converter.waitForText((lines) => lines[1] === 'Filename : _', 'the name prompt after a quick click');
   await converter.finishDialogue('quick', 'quick.rvx', fixtures.clip(1).length);
   await converter.escape();
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'quick.rvx')).equals(fixtures.clip(1)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('quick.rvx').equals(fixtures.clip(1)));
 });
 
 // The page waits for input with no time limit once the pointer rests; the wait is paid back
@@ -164,8 +171,8 @@ test('a click after the pointer rested a while confirms the outline', async () =
   await converter.waitForText((lines) => lines[1] === 'Filename : _', 'the name prompt after one click');
   await converter.finishDialogue('rested', 'rested.rvx', fixtures.clip(3).length);
   await converter.escape();
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'rested.rvx')).equals(fixtures.clip(3)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('rested.rvx').equals(fixtures.clip(3)));
 });
 
 test('keys typed while dragging reach the name prompt, each once', async () => {
@@ -176,8 +183,8 @@ test('keys typed while dragging reach the name prompt, each once', async () => {
   await converter.waitForText((lines) => lines[1] === 'Filename : abc_', 'the keys typed ahead');
   await converter.finishDialogue('REST', 'abcREST.rvx', fixtures.clip(5).length);
   await converter.escape();
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'abcREST.rvx')).equals(fixtures.clip(5)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('abcREST.rvx').equals(fixtures.clip(5)));
 });
 
 test('keys without a character are no part of the name, and one continues after the summary', async () => {
@@ -193,8 +200,8 @@ test('keys without a character are no part of the name, and one continues after 
   await converter.waitForPicture(fixtures.later, 'the picture after F1');
   await converter.escape();
   assert.deepEqual((await listedClips(page)).map((c) => c.name), ['cafe.rvx']);
-  const folder = await downloadAll(page, 1);
-  assert.ok(readFileSync(join(folder, 'cafe.rvx')).equals(fixtures.clip(2)));
+  const downloaded = await downloadAll(page, 1);
+  assert.ok(downloaded.get('cafe.rvx').equals(fixtures.clip(2)));
 });
 
 test('keys at the prompt as the PC gives them: Alt+letter no character, Ctrl+H, Ctrl+M, Ctrl+[', async () => {
@@ -254,7 +261,7 @@ test('the confirmation delay is about half a second', async (t) => {
   // has passed: the time from the press to the first frame of the text screen.
   await page.evaluate(() => {
     window.delay = { pressed: 0, prompt: 0 };
-    document.getElementById('screen').addEventListener('mousedown', (e) => { window.delay.pressed = e.timeStamp; }, { once: true });
+    document.getElementById('screen').addEventListener('pointerdown', (e) => { window.delay.pressed = e.timeStamp; }, { once: true });
   });
   await converter.down();
   await converter.move(200, 150);

@@ -13,14 +13,16 @@ import puppeteer from 'puppeteer-core';
 export const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '..', '..');
 export const site = process.env.WEB_SITE ?? join(root, 'build-web', 'site');
-// Wide and tall enough for the largest canvas, 1280 x 960, beside the clip list.
-export const viewport = { width: 1700, height: 1300, deviceScaleFactor: 1 };
+// The canvas takes the room there is: at this size that is 1280 x 960 beside the clip list, the
+// native window's default size, whose screen the tests read back pixel for pixel.
+export const viewport = { width: 1582, height: 1380, deviceScaleFactor: 1 };
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
   '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
-// Serves `folder` (the built page by default) on a free port of 127.0.0.1.
-export async function serve(folder = site) {
+// Serves `folder` (the built page by default) on a free port of 127.0.0.1, with `headers` on
+// every answer.
+export async function serve(folder = site, headers = {}) {
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
     const file = join(folder, path === '/' ? 'index.html' : path);
@@ -28,7 +30,7 @@ export async function serve(folder = site) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
+    response.writeHead(200, { ...headers, 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
     response.end(readFileSync(file));
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
@@ -48,9 +50,18 @@ export function chromiumPath() {
   throw new Error('no Chromium found: install Debian\'s chromium or set CHROMIUM');
 }
 
+// The browser the tests run in: Chromium, or with PAGE_BROWSER=firefox Firefox ESR over
+// WebDriver BiDi (which has no DevTools protocol: the tests that need it run in Chromium only).
+export const engine = process.env.PAGE_BROWSER === 'firefox' ? 'firefox' : 'chromium';
+export const onFirefox = engine === 'firefox';
+
 // A browser on a new profile, removed when it closes; or on `profile`, kept, for a test of
 // what a browser started again on the same profile finds.
 export async function launch({ profile: kept = null } = {}) {
+  if (onFirefox) {
+    return puppeteer.launch({ browser: 'firefox', executablePath: process.env.FIREFOX ?? '/usr/bin/firefox-esr',
+      headless: true });
+  }
   const profile = kept ?? mkdtempSync(join(tmpdir(), 'pixnab-web-profile-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
@@ -65,17 +76,29 @@ export async function launch({ profile: kept = null } = {}) {
   return browser;
 }
 
+// A clip's bytes as the page offers them for download: its link's own data, read in the page.
+export async function clipBytes(page, name) {
+  const base64 = await page.$eval(`#clip-list a[download="${name}"]`, async (link) => {
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
 // The page loaded and its programs ready; `problems` collects every console error, uncaught
 // exception and failed request from then on, `warnings` the console's warnings (the tests'
 // own reading of the canvas draws one from Chromium).
 // Each test starts with nothing kept from an earlier one (clips, service worker, its cache)
-// unless `keep` says otherwise.
-// `prepare(page)` runs before the page is loaded.
-export async function openPage(browser, url, { keep = false, prepare = null } = {}) {
+// unless `keep` says otherwise. `prepare(page)` runs before the page is loaded; a `device`
+// is set before the first navigation (setting touch later reloads the page).
+export async function openPage(browser, url, { keep = false, prepare = null, device = null } = {}) {
   const page = await browser.newPage();
-  await page.setViewport(viewport);
+  if (device) await page.emulate(device);
+  else await page.setViewport(viewport);
   await prepare?.(page);
-  if (!keep && url.startsWith('http')) {
+  if (!keep && url.startsWith('http') && !onFirefox) {
     const session = await page.createCDPSession();
     await session.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'all' });
     await session.detach();
@@ -84,7 +107,7 @@ export async function openPage(browser, url, { keep = false, prepare = null } = 
   const warnings = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`error: ${message.text()}`);
-    if (message.type() === 'warn') warnings.push(message.text());
+    if (message.type() === 'warn' || message.type() === 'warning') warnings.push(message.text());
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
@@ -163,4 +186,42 @@ export async function downloadAllClips(page, start = () => page.click('#download
   rmSync(zip);
   for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(folder, name), bytes);
   return { folder, entries };
+}
+
+// A phone as page.emulate takes it: 360 x 740 CSS pixels, touch, four device pixels to a CSS
+// pixel (as the sharpest phones have), so that the canvas holds more than twice the screen's
+// pixels and each screen pixel can be read back exactly.
+export const phone = {
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36',
+  viewport: { width: 360, height: 740, deviceScaleFactor: 4, isMobile: true, hasTouch: true },
+};
+
+// The boxes of the canvas and its controls, and of everything else on the page that is shown,
+// as the browser lays them out; and every pair of them that overlaps (an element and what it
+// holds aside). Elements too small to see (the screen reader's text) are left out.
+export function overlaps(page) {
+  return page.evaluate(() => {
+    const guarded = ['#screen', '#stop', '#full-screen', '#typing', '#keys .key', '#readout', '#caption'];
+    const others = ['header', '#start', '#status', '#keys-state', '#screen-help', '#clips', '#clips h2', '#download-all',
+      '#clip-list li', '#typing-help'];
+    const shown = (selector) => [...document.querySelectorAll(selector)].map((element) => ({ element, selector }))
+      .filter(({ element }) => {
+        const box = element.getBoundingClientRect();
+        return !element.closest('[hidden]') && box.width > 2 && box.height > 2;
+      });
+    const a = guarded.flatMap(shown);
+    const b = [...a, ...others.flatMap(shown)];
+    const found = [];
+    for (const x of a) {
+      for (const y of b) {
+        if (x.element === y.element || x.element.contains(y.element) || y.element.contains(x.element)) continue;
+        const p = x.element.getBoundingClientRect();
+        const q = y.element.getBoundingClientRect();
+        const across = Math.min(p.right, q.right) - Math.max(p.left, q.left);
+        const down = Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top);
+        if (across > 0.5 && down > 0.5) found.push(`${x.selector} and ${y.selector}`);
+      }
+    }
+    return [...new Set(found)];
+  });
 }

@@ -3,7 +3,10 @@
 // shows the screen, and keeps machine time in step with its own. Devices know nothing of the
 // host's event system: the host calls their event functions (key typed, pointer moved to,
 // button pressed).
+#include <optional>
 #include <string>
+
+#include "pc/selection_readout.hpp"
 
 namespace pc {
 
@@ -34,6 +37,10 @@ class Host {
   // whose user may not see that (started from a desktop menu) shows it as well, and only then
   // may it wait for the user to read it.
   virtual void show_refusal(const std::string& line) { (void)line; }
+
+  // The outline being dragged, told beside the screen (none: no outline now). A host shows it
+  // where a person sees it, never on the emulated screen.
+  virtual void show_selection(const std::optional<SelectionReadout>& readout) { (void)readout; }
 };
 
 }  // namespace pc

@@ -65,6 +65,9 @@ class HeadlessHost : public Host, private InputQueue {
   void show_refusal(const std::string& line) override { refusals_.push_back(line); }
   // The refusals the program handed to the host, in order.
   const std::vector<std::string>& refusals() const { return refusals_; }
+  void show_selection(const std::optional<SelectionReadout>& readout) override { selections_.push_back(readout); }
+  // Every readout the program told beside the screen, in order (none: the outline ended).
+  const std::vector<std::optional<SelectionReadout>>& selections() const { return selections_; }
 
  private:
   struct Move { int x, y; };
@@ -103,6 +106,7 @@ class HeadlessHost : public Host, private InputQueue {
   Ending ending_ = Ending::none;
   std::function<void(const Machine&)> wait_observer_;
   std::vector<std::string> refusals_;
+  std::vector<std::optional<SelectionReadout>> selections_;
 };
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 // page's worker calls with bytes in memory: no file system, no program, a bitmap back.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 
 #include "graphics/library_reset.hpp"
 #include "host/core/run.hpp"
+#include "pc/code_page_437.hpp"
+#include "pc/machine.hpp"
 #include "pixnab/pixnab.hpp"
 #include "pixprep/bmp_writer.hpp"
 #include "pixprep/colour_mapping.hpp"
@@ -78,6 +81,24 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int web_pixnab(const char* bitmap) { return run_program("pixnab", bitmap, pixnab_main); }
 
 EMSCRIPTEN_KEEPALIVE int web_rvxview(const char* clip) { return run_program("rvxview", clip, rvxview_main); }
+
+// The words of the text screen, for the page to mirror as text for screen readers: its rows in
+// UTF-8, each with a line end, blanks at their ends left out; nothing while the screen shows
+// graphics or no program runs. Written into `out`, which holds `capacity` bytes; gives the
+// bytes written, or -1 when they would not fit.
+EMSCRIPTEN_KEEPALIVE int web_text_screen(char* out, int capacity) {
+  if (!pc::machine_installed() || pc::machine().video.mode() != pc::VideoMode::text_80x25) return 0;
+  const pc::TextScreen& text = pc::machine().video.text();
+  std::string words;
+  for (int row = 0; row < pc::TextScreen::rows; ++row) {
+    std::string cells = text.row_text(row);
+    std::replace(cells.begin(), cells.end(), '\0', ' ');  // an empty cell shows as a blank
+    words += pc::utf8_from_code_page_437(cells) + "\n";
+  }
+  if (words.size() > static_cast<std::size_t>(capacity)) return -1;
+  std::memcpy(out, words.data(), words.size());
+  return static_cast<int>(words.size());
+}
 
 // A clip to a PNG in the display colours, as `pixprep png` writes it: its preview and its
 // export.

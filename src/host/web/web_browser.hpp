@@ -66,4 +66,6 @@ int pc_web_frame_pending();
 void pc_web_present(const std::uint32_t* rgba, int width, int height, const int* areas, int count, int whole,
                     int picture_x, int picture_y, int picture_width, int picture_height);
 void pc_web_set_cursor_hidden(int hidden);
+// The outline's readout, shown beside the canvas (text null: no outline is dragged now).
+void pc_web_show_selection(const char* text, int fits);
 }

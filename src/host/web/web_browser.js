@@ -55,4 +55,7 @@ mergeInto(LibraryManager.library, {
   pc_web_set_cursor_hidden: function (hidden) {
     Module.page.setCursorHidden(hidden !== 0);
   },
+  pc_web_show_selection: function (text, fits) {
+    Module.page.showSelection(text ? UTF8ToString(text) : null, fits !== 0);
+  },
 });

@@ -29,6 +29,7 @@ class Host : public pc::Host, private InputQueue {
   bool window_open() const override { return open_; }
   void on_poll(Machine& m) override;
   void wait_for_input(Machine& m) override;
+  void show_selection(const std::optional<SelectionReadout>& readout) override;  // web_readout.cpp
 
  private:
   Nanoseconds wall_ns() const;

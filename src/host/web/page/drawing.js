@@ -2,7 +2,8 @@
 // at the next animation frame, and the canvas laid out at the largest 4:3 size that fits.
 import { Milestone, reach } from './milestones.js';
 
-const largestCanvas = { width: 1280, height: 960 };
+// The least the canvas is given, however small the window: the page scrolls instead.
+const smallestCanvas = { width: 160, height: 120 };
 
 export class Drawing {
   // `room` is the element whose width the canvas may take; `onDrawn` is called after each
@@ -84,23 +85,44 @@ export class Drawing {
     this.canvas.classList.toggle('no-cursor', hidden);
   }
 
-  // The largest 4:3 canvas that fits beside the clip list and, from its place on the page,
-  // within the window's height, in whole device pixels.
+  // The largest 4:3 canvas that fits the room's width and, with what the stage shows above and
+  // below it, the window's height, in whole device pixels. In full screen the canvas is the
+  // whole screen, and the host draws the picture in the middle of it.
   layOut() {
     const { canvas } = this;
-    const available = this.room.clientWidth;
-    const top = canvas.getBoundingClientRect().top + window.scrollY;
-    const byHeight = Math.floor((Math.max(window.innerHeight - top - 16, 240) * 4) / 3);
-    const width = Math.max(320, Math.floor(Math.min(available, byHeight, largestCanvas.width) / 4) * 4);
-    const height = (width / 4) * 3;
     const ratio = window.devicePixelRatio || 1;
-    canvas.style.width = `${width}px`;
-    canvas.style.height = `${height}px`;
-    const pixels = { width: Math.round(width * ratio), height: Math.round(height * ratio) };
+    let size;
+    if (document.fullscreenElement === canvas) {
+      size = { width: window.innerWidth, height: window.innerHeight };
+      canvas.style.width = '';
+      canvas.style.height = '';
+    } else {
+      const stage = canvas.parentElement;
+      const style = getComputedStyle(stage);
+      const sides = stage.offsetWidth - stage.clientWidth + parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+      const stageBox = stage.getBoundingClientRect();
+      const canvasBox = canvas.getBoundingClientRect();
+      const aroundHeight = stageBox.height - canvasBox.height;
+      // Where it can, the stage fits the window from its place on the page; where the page's
+      // text above takes too much of a small screen, it fits the window once scrolled to.
+      const fromPlace = window.innerHeight - (stageBox.top + window.scrollY) - aroundHeight - 8;
+      const scrolledTo = window.innerHeight - aroundHeight;
+      const roomHeight = fromPlace >= 0.75 * scrolledTo ? fromPlace : scrolledTo;
+      const byWidth = this.room.clientWidth - sides;
+      const byHeight = Math.floor((Math.max(roomHeight, smallestCanvas.height) * 4) / 3);
+      const width = Math.max(smallestCanvas.width, Math.floor(Math.min(byWidth, byHeight) / 4) * 4);
+      size = { width, height: (width / 4) * 3 };
+      canvas.style.width = `${size.width}px`;
+      canvas.style.height = `${size.height}px`;
+    }
+    const pixels = { width: Math.round(size.width * ratio), height: Math.round(size.height * ratio) };
     if (canvas.width !== pixels.width || canvas.height !== pixels.height) {
       canvas.width = pixels.width;
       canvas.height = pixels.height;
       this.onResized();
+    }
+    if (document.fullscreenElement !== canvas && canvas.getBoundingClientRect().bottom > window.innerHeight) {
+      canvas.parentElement.scrollIntoView({ block: 'nearest' });
     }
   }
 }

@@ -54,9 +54,11 @@ export function say(status, text, kind = '') {
 export class Files {
   // `messages` collects what the programs print; `queue` takes the program's input while
   // one runs; `page` is the host's side, whose canvas is closed when a program ends;
-  // `conversion` converts pictures in the worker; `gallery` keeps the clips.
-  constructor({ programs, queue, page, messages, elements, conversion }) {
+  // `conversion` converts pictures in the worker; `gallery` keeps the clips;
+  // `announce` tells a screen reader of each new clip.
+  constructor({ programs, queue, page, messages, elements, conversion, announce }) {
     this.programs = programs;
+    this.announce = announce;
     this.queue = queue;
     this.page = page;
     this.messages = messages;
@@ -89,6 +91,7 @@ export class Files {
       FS.unlink(path);
       if (this.gallery) this.gallery.add(name, bytes);
       else this.early.push([name, bytes]);
+      this.announce(`Clip ${name} saved: ${bytes.length.toLocaleString('en')} bytes.`);
     }
   }
 

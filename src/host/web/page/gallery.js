@@ -9,6 +9,15 @@ import { clipPng } from './program-calls.js';
 // 4:3 (pixprep's fit.hpp), so the preview is drawn that much taller.
 const screenPixelHeight = 480 / 350;
 
+// The clip's picture in `canvas`, at its own size, shown taller in the screen's 4:3 look.
+function drawPreview(canvas, picture) {
+  canvas.width = picture.width;
+  canvas.height = picture.height;
+  canvas.getContext('2d').drawImage(picture, 0, 0);
+  canvas.style.aspectRatio = `${picture.width} / ${picture.height * screenPixelHeight}`;
+  canvas.dataset.drawn = 'yes';
+}
+
 function download(blob, name) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
@@ -52,7 +61,7 @@ export class Gallery {
     this.elements = elements;
     this.show = show;
     this.say = say;
-    this.urls = new Map(); // clip -> { link, preview } object addresses
+    this.urls = new Map(); // clip -> { link: its download address, preview: its decoded picture }
     this.removed = null;
     store.onChange = () => this.render();
     elements.downloadAll.addEventListener('click', () => this.downloadAll());
@@ -88,26 +97,32 @@ export class Gallery {
     return known;
   }
 
+  // The preview is pixprep's PNG decoded without any address, so that a strict policy (no
+  // blob: or data: images) lets it show: drawn into a canvas of the item.
   preview(clip) {
     const known = this.addresses(clip);
     if (known.preview !== undefined || this.store.get(clip.name) !== clip) return;
     const png = clipPng(this.programs, clip.bytes);
-    known.preview = png ? URL.createObjectURL(new Blob([png], { type: 'image/png' })) : null;
-    const image = this.elements.clipList.querySelector(`li[data-name="${CSS.escape(clip.name)}"] img`);
-    if (image && known.preview) image.src = known.preview;
+    known.preview = png ? 'coming' : null;
+    if (!png) return;
+    createImageBitmap(new Blob([png], { type: 'image/png' })).then((picture) => {
+      known.preview = picture;
+      const canvas = this.elements.clipList.querySelector(`li[data-name="${CSS.escape(clip.name)}"] canvas`);
+      if (canvas) drawPreview(canvas, picture);
+    }, () => {
+      known.preview = null;
+    });
   }
 
   item(clip) {
     const { link, preview } = this.addresses(clip);
     const item = document.createElement('li');
     if (preview !== null) {
-      const image = document.createElement('img');
-      if (preview) image.src = preview;
-      image.alt = `preview of ${clip.name}`;
-      image.addEventListener('load', () => {
-        image.style.aspectRatio = `${image.naturalWidth} / ${image.naturalHeight * screenPixelHeight}`;
-      }, { once: true });
-      item.append(image);
+      const canvas = document.createElement('canvas');
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', `preview of ${clip.name}`);
+      if (preview instanceof ImageBitmap) drawPreview(canvas, preview);
+      item.append(canvas);
     }
     const anchor = document.createElement('a');
     anchor.href = link;
@@ -138,7 +153,7 @@ export class Gallery {
       // Not at once: a link or preview being read as the list changed still works.
       setTimeout(() => {
         URL.revokeObjectURL(link);
-        if (preview) URL.revokeObjectURL(preview);
+        if (preview instanceof ImageBitmap) preview.close();
       }, 60000);
     }
     this.elements.clipList.replaceChildren(...clips.map((clip) => this.item(clip)));

@@ -6,38 +6,77 @@ import { Conversion } from './conversion.js';
 import { EventQueue } from './events.js';
 import { Files, confine, folders, say } from './files.js';
 import { Gallery } from './gallery.js';
-import { listenToCanvas } from './input.js';
+import { listenToInput } from './input.js';
 import { Milestone, reach } from './milestones.js';
 import { keepForOffline } from './offline.js';
 import { PageEvent } from './page_tables.js';
 import { hostSide } from './protocol.js';
+import { ScreenWords } from './screen_words.js';
 
 const $ = (id) => document.getElementById(id);
 const elements = {
-  title: $('title'), start: $('start'), stage: $('stage'), status: $('status'), chooser: $('chooser'),
-  dithering: $('dithering'), clipList: $('clip-list'), downloadAll: $('download-all'), storage: $('storage'),
+  title: $('title'), start: $('start'), stage: $('stage'), status: $('status'), keysState: $('keys-state'),
+  chooser: $('chooser'), dithering: $('dithering'), clipList: $('clip-list'), downloadAll: $('download-all'),
+  readout: $('readout'), storage: $('storage'),
   undo: $('undo'), converting: $('converting'), progress: $('progress'), step: $('step'), cancel: $('cancel'),
   paletteChoice: $('palette-choice'), paletteName: $('palette-name'), asItIs: $('as-it-is'), ownColours: $('own-colours'),
 };
 const canvas = $('screen');
+const typing = $('typing');
 let files = null;
+let textShown = false;
+
+// Who takes the keys for the program: the canvas, or the text field while the screen shows
+// text, so that every way of typing reaches the prompt.
+const holder = () => (textShown ? typing : canvas);
+const hasKeys = () => document.activeElement === canvas || document.activeElement === typing;
+const screenWords = new ScreenWords({
+  rows: $('screen-words'),
+  announcement: $('announcement'),
+  onTextShown(shown) {
+    textShown = shown;
+    $('typing-help').hidden = !shown;
+    // The keys follow the screen while the program has them.
+    if (hasKeys() && document.activeElement !== holder()) holder().focus({ preventScroll: true });
+  },
+});
 // A clip is whole once the program waits for the key after it: look for new ones then.
 const queue = new EventQueue(() => files?.listClips());
 const drawing = new Drawing({
   canvas,
-  room: elements.stage.parentElement,
-  onDrawn: () => queue.wake(true),
+  room: $('work'),
+  onDrawn: () => {
+    queue.wake(true);
+    screenWords.update();
+  },
   onResized: () => page.canvasResized(),
 });
-const page = hostSide({ queue, drawing, elements });
+const page = hostSide({ queue, drawing, elements, screenWords });
 const messages = [];
 const offlineDelayMs = 2000;
 const conversion = new Conversion(elements);
 const clipStore = ClipStore.open();
 
-listenToCanvas(canvas, queue);
+listenToInput({ canvas, typing, keyButtons: document.querySelectorAll('#keys .key'), queue, holder, hasKeys });
+
+// The status line says when the program does not have the keys, and how to give them back.
+function showKeysState() {
+  const away = queue.accepting && !elements.stage.hidden && !hasKeys();
+  elements.keysState.textContent = away
+    ? 'The picture does not have the keys: Tab back to it, or click it once (that click fixes no corner).' : '';
+}
+document.addEventListener('focusin', showKeysState);
+document.addEventListener('focusout', () => setTimeout(showKeysState));
+
 window.addEventListener('resize', () => {
   if (queue.accepting) drawing.layOut();
+});
+document.addEventListener('fullscreenchange', () => {
+  if (queue.accepting) drawing.layOut();
+});
+$('full-screen').addEventListener('click', () => {
+  canvas.requestFullscreen().then(() => canvas.focus({ preventScroll: true }))
+    .catch((error) => say(elements.status, `Full screen is not available here: ${error.message}`));
 });
 $('stop').addEventListener('click', () => queue.push([PageEvent.stop, 0, 0]));
 elements.chooser.addEventListener('change', () => {
@@ -58,32 +97,51 @@ document.addEventListener('drop', (event) => {
   if (event.dataTransfer.files.length > 0) files?.open(event.dataTransfer.files[0]);
 });
 
+// Why the programs could not start, in words a user can act on.
+function cannotLoad(error) {
+  const text = String(error?.message ?? error);
+  let why = `The programs could not be loaded: ${text}`;
+  if (/unsafe-eval|Content Security Policy|CSP/i.test(text)) {
+    why = 'The programs could not be loaded: this page\'s security policy does not allow WebAssembly '
+      + `(it needs script-src 'self' 'wasm-unsafe-eval'). The browser said: ${text}`;
+  }
+  say(elements.status, why, 'error');
+}
+
 elements.chooser.disabled = true;
-// createPrograms comes from programs.js, emscripten's loader, read before this module runs.
-window.createPrograms({
-  page,
-  print: (line) => messages.push(line),
-  printErr: (line) => messages.push(line),
-  // The code compile.js began compiling.
-  instantiateWasm(imports, receive) {
-    window.programsCompiled.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance))
-      .catch((error) => say(elements.status, `The programs could not be loaded: ${error}`, 'error'));
-    return {};
-  },
-}).then((programs) => {
-  for (const folder of folders) programs.FS.mkdir(folder);
-  confine(programs.FS);
-  files = new Files({ programs, queue, page, messages, elements, conversion });
-  elements.chooser.disabled = false;
-  reach(Milestone.ready);
-  document.body.dataset.ready = 'yes';
-  // The kept clips are listed once the browser's storage answers: the page does not wait for it.
-  clipStore.then((store) => {
-    files.setGallery(new Gallery({ store, programs, elements, show: (clip) => files.show(clip),
-      say: (text, kind) => files.say(text, kind) }));
-    document.body.dataset.clips = 'listed';
-    // Not at once: the worker's first install fetches every file of the page again, which
-    // would slow a picture opened the moment the page is ready.
-    setTimeout(keepForOffline, offlineDelayMs);
-  });
-});
+say(elements.status, 'Starting the programs...');
+if (typeof window.createPrograms !== 'function') {
+  cannotLoad('programs.js did not arrive or was not allowed to run, so nothing can be opened.');
+} else {
+  // createPrograms comes from programs.js, emscripten's loader, read before this module runs.
+  window.createPrograms({
+    page,
+    print: (line) => messages.push(line),
+    printErr: (line) => messages.push(line),
+    // The code compile.js began compiling.
+    instantiateWasm(imports, receive) {
+      window.programsCompiled.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance))
+        .catch(cannotLoad);
+      return {};
+    },
+  }).then((programs) => {
+    for (const folder of folders) programs.FS.mkdir(folder);
+    confine(programs.FS);
+    screenWords.attach(programs);
+    files = new Files({ programs, queue, page, messages, elements, conversion,
+      announce: (text) => screenWords.announce(text) });
+    elements.chooser.disabled = false;
+    say(elements.status, '');
+    reach(Milestone.ready);
+    document.body.dataset.ready = 'yes';
+    // The kept clips are listed once the browser's storage answers: the page does not wait for it.
+    clipStore.then((store) => {
+      files.setGallery(new Gallery({ store, programs, elements, show: (clip) => files.show(clip),
+        say: (text, kind) => files.say(text, kind) }));
+      document.body.dataset.clips = 'listed';
+      // Not at once: the worker's first install fetches every file of the page again, which
+      // would slow a picture opened the moment the page is ready.
+      setTimeout(keepForOffline, offlineDelayMs);
+    });
+  }, cannotLoad);
+}

@@ -3,7 +3,7 @@
 // drawing, and keeping the state block the host reads in the module's memory up to date.
 import { EventWord, PageEvent, PageStateWord } from './page_tables.js';
 
-export function hostSide({ queue, drawing, elements }) {
+export function hostSide({ queue, drawing, elements, screenWords }) {
   const { canvas } = drawing;
   let writeState = null;
   const writeCanvasSize = () => {
@@ -29,10 +29,14 @@ export function hostSide({ queue, drawing, elements }) {
       elements.title.textContent = title;
       elements.start.hidden = true;
       elements.stage.hidden = false;
+      this.showSelection(null, true);
       drawing.layOut();
-      canvas.focus();
+      canvas.focus({ preventScroll: true });
     },
     closeCanvas() {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      screenWords.clear();
+      this.showSelection(null, true);
       elements.stage.hidden = true;
       canvas.classList.remove('no-cursor');
       queue.clear();
@@ -73,6 +77,11 @@ export function hostSide({ queue, drawing, elements }) {
     },
     setCursorHidden(hidden) {
       drawing.setCursorHidden(hidden);
+    },
+    // The outline's size and whether it fits, beside the canvas (none: no outline now).
+    showSelection(text, fits) {
+      elements.readout.textContent = text ?? '';
+      elements.readout.classList.toggle('too-large', text !== null && !fits);
     },
   };
 }

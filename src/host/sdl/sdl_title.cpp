@@ -1,0 +1,13 @@
+// The outline's readout in the window's title, after the program's own title while an outline
+// is dragged: the window system shows it beside the picture, and nothing is drawn on it.
+#include "host/sdl/sdl_host.hpp"
+
+namespace pc::sdl {
+
+void Host::show_selection(const std::optional<SelectionReadout>& readout) {
+  if (!window_) return;
+  const std::string title = readout ? title_ + " - " + readout->text : title_;
+  SDL_SetWindowTitle(window_->handle(), title.c_str());
+}
+
+}  // namespace pc::sdl
