@@ -11,8 +11,8 @@
 #include "base/exit_status.hpp"
 #include "files/whole_files.hpp"
 #include "graphics/image_block.hpp"
-#include "pixprep/bmp_writer.hpp"
-#include "pixprep/clip_pixels.hpp"
+#include "pixprep/writing/bmp_writer.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
 
 namespace {
 

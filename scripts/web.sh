@@ -38,10 +38,12 @@ version=$(sed -n 's/^project(pixnab VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 flags="-O2 -fexceptions -Isrc -I/usr/include/stb"
 cxxflags="-std=c++20 -Wall -Wextra -Wpedantic -DPIXPREP_VERSION=\"$version\""
 # The programs' code as the native build has it, less the native mains and the other hosts,
-# and less pixprep's row-at-a-time JPEG and PNG readers (there is no libjpeg or libpng here).
-sources=$(ls src/base/*.cpp src/pc/*.cpp src/pc/host/*.cpp src/files/*.cpp src/graphics/*.cpp src/mouse/*.cpp \
-  src/pixnab/*.cpp src/rvxview/*.cpp src/pixprep/*.cpp src/web/*.cpp \
-  | grep -v -e '/main\.cpp$' -e '/sdl_' -e '/headless_host\.cpp$' -e '/pixprep/jpeg_rows\.cpp$' -e '/pixprep/png_rows\.cpp$')
+# and less pixprep's readers and PNG writer over the field's libraries (there is no libjpeg,
+# libpng, giflib, libwebp or libtiff here): src/web has the page's own, over stb.
+sources=$( (ls src/base/*.cpp src/pc/*.cpp src/pc/host/*.cpp src/files/*.cpp src/graphics/*.cpp src/mouse/*.cpp \
+  src/pixnab/*.cpp src/rvxview/*.cpp src/web/*.cpp; find src/pixprep -name '*.cpp' | sort) \
+  | grep -v -e '/main\.cpp$' -e '/sdl_' -e '/headless_host\.cpp$' -e '/pixprep/reading/libraries/' \
+    -e '/pixprep/writing/png_writer\.cpp$')
 sources="$sources $font_source $stb_source"
 
 # Compiles what is out of date (the source or any header it included changed), in parallel.

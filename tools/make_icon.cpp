@@ -1,7 +1,5 @@
 // Writes the programs' icon into an icon theme folder: the SVG and the PNG sizes desktops
 // look for. Usage: make_icon THEME_DIR (for instance build/icons/hicolor).
-#include <stb_image_write.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -12,6 +10,7 @@
 #include "base/expected.hpp"
 #include "files/whole_files.hpp"
 #include "pc/host/app_icon.hpp"
+#include "pixprep/writing/png_writer.hpp"
 
 namespace {
 
@@ -19,18 +18,11 @@ constexpr const char* icon_name = "pixnab";
 // The sizes of the hicolor theme that desktops most often ask for.
 constexpr int png_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-void append(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
-
 // The icon at `size` x `size` pixels as a PNG file's bytes.
 base::Expected<std::vector<std::uint8_t>> icon_png(int size) {
   const std::vector<std::uint8_t> rgba = pc::app_icon_rgba(size);
-  std::vector<std::uint8_t> png;
-  if (!stbi_write_png_to_func(append, &png, size, size, 4, rgba.data(), size * 4)) return base::Error{"the PNG encoder failed"};
-  return png;
+  const auto side = static_cast<std::uint32_t>(size);
+  return pixprep::encode_png_rgba(pixprep::Size{side, side}, rgba);
 }
 
 // Writes the icon file into `folder`, made first if need be; false, with the reason told, if

@@ -11,7 +11,7 @@
 #include "graphics/library_reset.hpp"
 #include "pc/host/run.hpp"
 #include "pixnab/pixnab.hpp"
-#include "pixprep/command_line.hpp"
+#include "pixprep/commands/command_line.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace {

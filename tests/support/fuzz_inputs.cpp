@@ -20,6 +20,9 @@
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "pixnab/pixnab.hpp"
+#include "pixprep/conversion.hpp"
+#include "pixprep/reading/open_picture.hpp"
+#include "pixprep/scaling/fit.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace fuzz_inputs {
@@ -340,6 +343,30 @@ base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes) {
   }
   graphics_library_reset();
   if (!fault.empty()) return base::Error{fault};
+  return {};
+}
+
+base::Expected<void> run_picture(std::span<const std::uint8_t> file_bytes) {
+  // Large enough for every seed, small enough that each input is read in a moment.
+  constexpr std::uint64_t as_is_pixels = std::uint64_t{1} << 20;
+  for (const pixprep::Fitting fitting : {pixprep::Fitting::fit_screen, pixprep::Fitting::as_is}) {
+    auto reader = pixprep::open_picture(file_bytes);
+    if (!reader.ok()) return {};
+    const pixprep::Size stored = reader.value()->stored_size();
+    const pixprep::Size upright = pixprep::turned_size(stored, reader.value()->orientation());
+    if (fitting == pixprep::Fitting::as_is && std::uint64_t{stored.width} * stored.height > as_is_pixels) return {};
+    pixprep::ConversionOptions options;
+    options.fitting = fitting;
+    const auto picture = pixprep::read_picture(*reader.value(), options);
+    if (!picture.ok()) {
+      if (picture.error().empty()) return base::Error{"a refusal without a reason"};
+      continue;
+    }
+    const pixprep::Size wanted = fitting == pixprep::Fitting::as_is ? upright : pixprep::fit_to_screen(upright);
+    if (picture->width != wanted.width || picture->height != wanted.height || picture->pixels.size() != std::size_t{wanted.width} * wanted.height)
+      return base::Error{"read as " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
+                         " where its header gives " + std::to_string(wanted.width) + " x " + std::to_string(wanted.height)};
+  }
   return {};
 }
 
