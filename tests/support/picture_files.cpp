@@ -55,8 +55,8 @@ Bytes exif_with_orientation(std::uint16_t orientation, bool big_endian, bool exi
     tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
             static_cast<std::uint8_t>(orientation >> 8), static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0};
   }
-  Bytes out;
-  if (exif_prefix) out = {'E', 'x', 'i', 'f', 0, 0};
+  if (!exif_prefix) return tiff;
+  Bytes out = {'E', 'x', 'i', 'f', 0, 0};
   out.insert(out.end(), tiff.begin(), tiff.end());
   return out;
 }
