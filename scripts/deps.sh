@@ -2,12 +2,15 @@
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
 # stops. Usage: scripts/deps.sh run|test|web|quality
 set -eu
+# pixprep's picture readers and PNG writer: the field's own libraries.
+pictures="libjpeg-dev libpng-dev libgif-dev libwebp-dev libtiff-dev"
 # The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
+# The page has none of those libraries: it decodes JPEG, PNG and GIF with stb_image for now.
 web="emscripten node-acorn"
 web_test="$web chromium"
 case "${1:-}" in
-  run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev" ;;
-  test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test"
+  run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux $pictures" ;;
+  test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux $pictures desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test"
     # The machine's own Node.js may bring npm; otherwise Debian's.
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
   web) packages="build-essential console-setup-linux libstb-dev $web" ;;

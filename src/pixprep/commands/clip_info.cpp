@@ -19,7 +19,7 @@ std::string describe_clip(std::span<const std::uint8_t> clip) {
                      "\nfits 640x350: " + fits(screen_width, screen_height) +
                      "\nfits 640x480: " + fits(screen_width, square_height) + "\ncolours:";
   for (std::size_t i = 0; i < used.size(); ++i)
-    if (used[i]) text += " " + std::to_string(i);
+    if (used[i]) text.append(" ").append(std::to_string(i));
   return text + "\n";
 }
 

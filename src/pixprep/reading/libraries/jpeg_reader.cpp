@@ -19,6 +19,9 @@ namespace pixprep {
 namespace {
 
 constexpr int exif_marker = JPEG_APP0 + 1;
+// A progressive JPEG keeps every DCT coefficient of the picture until its last scan: 2 bytes
+// each, 3 to 6 bytes a pixel. Past this libjpeg refuses (it has no disk to spill to here).
+constexpr long largest_memory = long{1} << 30;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back
 // to the setjmp of `guarded`. A warning (corrupt or missing data that libjpeg would paper
@@ -59,7 +62,10 @@ class JpegReader final : public PictureReader {
     info_.err = jpeg_std_error(&errors_.manager);
     errors_.manager.error_exit = jump_out;
     errors_.manager.emit_message = keep_warning;
-    created_ = guarded([this] { jpeg_create_decompress(&info_); });
+    created_ = guarded([this] {
+      jpeg_create_decompress(&info_);
+      info_.mem->max_memory_to_use = largest_memory;
+    });
   }
   ~JpegReader() override {
     if (created_) jpeg_destroy_decompress(&info_);
@@ -141,6 +147,9 @@ class JpegReader final : public PictureReader {
     if (errors_.warning_code == JWRN_JPEG_EOF) return Error{ends_early("JPEG")};
     if (!done && errors_.error_code == JERR_BAD_PRECISION) return Error{unsupported("a 12-bit JPEG")};
     if (!done && errors_.error_code == JERR_IMAGE_TOO_BIG) return Error{"its size is more than a JPEG may have"};
+    if (!done && (errors_.error_code == JERR_NO_BACKING_STORE || errors_.error_code == JERR_OUT_OF_MEMORY))
+      return Error{"decoding it needs more than the " + std::to_string(largest_memory >> 20) +
+                   " MiB pixprep lets a JPEG take (a progressive JPEG keeps all of its coefficients)"};
     if (!done || errors_.warning_code != 0) return Error{damaged("JPEG")};
     return {};
   }
