@@ -29,10 +29,12 @@ std::string pixel_count(Size size) { return std::to_string(size.width) + " x " +
 class RowSink {
  public:
   RowSink(Size rows, Size target) {
-    if (rows == target)
-      kept_ = RgbImage{rows.width, rows.height, {}}, kept_->pixels.reserve(std::size_t{rows.width} * rows.height);
-    else
+    if (rows != target) {
       resampler_.emplace(rows.width, rows.height, target.width, target.height);
+      return;
+    }
+    kept_ = RgbImage{rows.width, rows.height, {}};
+    kept_->pixels.reserve(std::size_t{rows.width} * rows.height);
   }
   void add(std::span<const Rgb> row) {
     if (kept_)
