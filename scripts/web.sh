@@ -81,7 +81,7 @@ link() {
     --js-library src/pc/host/web_browser.js -Wl,--strip-all \
     -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
     -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createPrograms \
-    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_clip_to_png","_malloc","_free"]' \
+    -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_pixels_to_bmp","_web_clip_to_png","_malloc","_free"]' \
     -sEXPORTED_RUNTIME_METHODS='["FS","ccall","stringToUTF8","lengthBytesUTF8"]' \
     --no-entry "$@" > "$folder/emcc.log" 2>&1 || { cat "$folder/emcc.log" >&2; exit 1; }
 }

@@ -4,6 +4,7 @@
 // messages go to standard error, which the page shows.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "pc/host/run.hpp"
 #include "pixnab/pixnab.hpp"
 #include "pixprep/commands/command_line.hpp"
+#include "pixprep/commands/commands.hpp"
+#include "pixprep/reading/decoded_pixels.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace {
@@ -50,6 +53,29 @@ EMSCRIPTEN_KEEPALIVE int web_picture_to_bmp(const char* picture, const char* bit
   std::vector<std::string> arguments{"bmp", "--fit", std::string("--dither=") + method};
   arguments.insert(arguments.end(), {"--", picture, bitmap});
   return run_pixprep(std::move(arguments));
+}
+
+// Pixels the browser decoded (and turned upright), width x height of them as red, green,
+// blue and opacity, to a bitmap pixnab draws, fitted to its screen: the same route as a
+// picture file's, from its rows on.
+EMSCRIPTEN_KEEPALIVE int web_pixels_to_bmp(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
+                                           const char* bitmap, const char* method) {
+  const auto dithering = pixprep::dithering_named(method);
+  auto pixels = pixprep::open_decoded_pixels({width, height}, {rgba, std::size_t{width} * height * 4});
+  int status = pixprep::exit_usage;
+  if (!dithering) {
+    std::cerr << "pixprep: unknown dithering method '" << method << "' (dbs, fs or none)\n";
+  } else if (!pixels.ok()) {
+    std::cerr << "pixprep: the picture: " << pixels.error() << "\n";
+    status = pixprep::exit_failure;
+  } else {
+    pixprep::ConversionOptions options;
+    options.dithering = *dithering;
+    options.fitting = pixprep::Fitting::fit_screen;
+    status = pixprep::pixels_to_bmp(*pixels.value(), bitmap, options, std::cerr);
+  }
+  std::cerr.flush();
+  return status;
 }
 
 // A clip to a PNG in the display colours, for its preview.

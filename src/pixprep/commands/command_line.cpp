@@ -84,13 +84,6 @@ struct Parsed {
   base::Expected<void> valid;  // the first thing wrong, if any
 };
 
-std::optional<Dithering> dithering_named(const std::string& name) {
-  if (name == "dbs") return Dithering::binary_search;
-  if (name == "fs") return Dithering::floyd_steinberg;
-  if (name == "none") return Dithering::none;
-  return std::nullopt;
-}
-
 // The largest preview size: the largest side a 16-bit word holds, as a block's header keeps
 // the side less one.
 constexpr std::uint32_t max_preview_side = image_block::max_side - 1;
@@ -203,6 +196,13 @@ std::string count_of_names(std::size_t count) {
 }
 
 }  // namespace
+
+std::optional<Dithering> dithering_named(const std::string& name) {
+  if (name == "dbs") return Dithering::binary_search;
+  if (name == "fs") return Dithering::floyd_steinberg;
+  if (name == "none") return Dithering::none;
+  return std::nullopt;
+}
 
 int run_command_line(std::span<const std::string> arguments, std::ostream& output, std::ostream& errors) {
   if (arguments.empty()) return usage_error(errors, "no command given");

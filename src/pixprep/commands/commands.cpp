@@ -58,19 +58,31 @@ bool same_file(const std::string& a, const std::string& b) {
          first.st_ino == second.st_ino;
 }
 
+// The display picture to its bitmap at `output`, with the note a picture too large for the
+// screen gets.
+int write_bmp(const IndexedImage& picture, const std::string& output, std::ostream& errors) {
+  if (const auto written = write_output(output, encode_bmp(picture)); !written.ok())
+    return fail(errors, output_label(output), written.error());
+  if (picture.width > screen_width || picture.height > screen_height)
+    errors << "pixprep: " << output_label(output) << ": note: " << picture.width << " x " << picture.height
+           << " is larger than the 640 x 350 screen; pixnab shows only part of it (--fit scales it)\n";
+  return exit_ok;
+}
+
 }  // namespace
+
+int pixels_to_bmp(PictureReader& pixels, const std::string& output, const ConversionOptions& options,
+                  std::ostream& errors) {
+  const Expected<IndexedImage> display = convert_picture(pixels, options);
+  if (!display.ok()) return fail(errors, "the picture", display.error());
+  return write_bmp(display.value(), output, errors);
+}
 
 int picture_to_bmp(const std::string& input, const std::string& output, const ConversionOptions& options,
                    std::ostream& errors) {
   const Expected<IndexedImage> display = load_picture(input, options);
   if (!display.ok()) return fail(errors, input_label(input), display.error());
-  if (const auto written = write_output(output, encode_bmp(display.value())); !written.ok())
-    return fail(errors, output_label(output), written.error());
-  const IndexedImage& picture = display.value();
-  if (picture.width > screen_width || picture.height > screen_height)
-    errors << "pixprep: " << output_label(output) << ": note: " << picture.width << " x " << picture.height
-           << " is larger than the 640 x 350 screen; pixnab shows only part of it (--fit scales it)\n";
-  return exit_ok;
+  return write_bmp(display.value(), output, errors);
 }
 
 int pictures_to_directory(std::span<const std::string> inputs, const std::string& directory,

@@ -30,6 +30,9 @@ struct PngOptions {
 // Any picture to the 4-bit bitmap pixnab draws, in display palette order.
 int picture_to_bmp(const std::string& input, const std::string& output, const ConversionOptions& options,
                    std::ostream& errors);
+// The same for pixels decoded elsewhere (a web page's browser, reading/decoded_pixels.hpp).
+int pixels_to_bmp(PictureReader& pixels, const std::string& output, const ConversionOptions& options,
+                  std::ostream& errors);
 // Each picture to DIRECTORY/NAME.bmp, NAME its file name without the extension, DIRECTORY
 // made first (with its parents) when it is not there. A failure
 // of one is reported and the others still go on; exit_ok only if every one was written.
