@@ -306,13 +306,14 @@ def big_jpeg(path, width, height):
 
 
 def pixprep_peak(*args):
-    """pixprep's status, standard error and peak resident memory in MiB."""
-    process = subprocess.Popen([os.path.join(BUILD, "pixprep"), *args], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, text=True)
-    err = process.stderr.read()
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    return process.returncode, err, usage.ru_maxrss / 1024
+    """pixprep's status, standard error and peak resident memory in MiB, started by the
+    build's peak_probe so that the figure is pixprep's own (a child forked here would count
+    the copy of this interpreter it starts as)."""
+    result = subprocess.run([os.path.join(BUILD, "probes", "peak_probe"), os.path.join(BUILD, "pixprep"), *args],
+                            capture_output=True, text=True, timeout=600)
+    peak = [line for line in result.stdout.splitlines() if line.startswith("peak_kib ")]
+    assert len(peak) == 1, result.stdout
+    return result.returncode, result.stderr, int(peak[0].split()[1]) / 1024
 
 
 def test_pictures_over_the_limit_are_scaled_down_as_they_are_read(work):

@@ -27,13 +27,14 @@ def pixprep(*args, **kwargs):
 
 
 def peak_of(*args):
-    """pixprep's status, standard error and peak resident memory in MiB, measured for the
-    child alone (ru_maxrss of the process waited for)."""
-    process = subprocess.Popen([os.path.join(BUILD, "pixprep"), *args], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-    err = process.stderr.read().decode(errors="replace")
-    _, status, usage = os.wait4(process.pid, 0)
-    return os.waitstatus_to_exitcode(status), err, usage.ru_maxrss / 1024
+    """pixprep's status, standard error and peak resident memory in MiB. It is started by the
+    build's small peak_probe: ru_maxrss also counts what a child held before it exec'd, and a
+    child forked here starts as a copy of this interpreter."""
+    result = subprocess.run([os.path.join(BUILD, "probes", "peak_probe"), os.path.join(BUILD, "pixprep"), *args],
+                            capture_output=True, text=True, timeout=600)
+    peak = [line for line in result.stdout.splitlines() if line.startswith("peak_kib ")]
+    assert len(peak) == 1, result.stdout
+    return result.returncode, result.stderr, int(peak[0].split()[1]) / 1024
 
 
 def clip_file(width, height, indexes):
