@@ -5,7 +5,7 @@
 // installs puppeteer-core): node bench/web_page.mjs [RUNS [FOLDER...]]. Each FOLDER is another
 // build of the page (a copy of build-web/site) whose first picture is measured in the same
 // runs, for a change's figures side by side.
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { join } from 'node:path';
 import { makeFixtures, sleep } from '../tests/web/converter.mjs';
@@ -14,7 +14,7 @@ import { launch, root, serve, site, temporaryFolder, viewport } from '../tests/w
 const runs = Number(process.argv[2] ?? 15);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const sizes = ['index.html', 'page.js', 'programs.js', 'programs.wasm'].map((name) => {
+const sizes = readdirSync(site).sort().map((name) => {
   const bytes = readFileSync(join(site, name));
   return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
 });
@@ -58,7 +58,10 @@ function givenToPage(base64) {
   document.addEventListener('DOMContentLoaded', () => {
     const open = () => {
       if (document.body.dataset.ready !== 'yes') return false;
-      openFile(file);
+      // Dropped on the page, as a user would.
+      const dataTransfer = new DataTransfer();
+      dataTransfer.items.add(file);
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer, bubbles: true, cancelable: true }));
       return true;
     };
     if (open()) return;

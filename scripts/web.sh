@@ -39,11 +39,10 @@ flags="-O2 -fexceptions -Isrc -I/usr/include/stb"
 cxxflags="-std=c++20 -Wall -Wextra -Wpedantic -DPIXPREP_VERSION=\"$version\""
 # The programs' code as the native build has it, less the native mains and the other hosts,
 # and less pixprep's readers and PNG writer over the field's libraries (there is no libjpeg,
-# libpng, giflib, libwebp or libtiff here): src/web has the page's own, over stb.
-sources=$( (ls src/base/*.cpp src/pc/*.cpp src/pc/host/*.cpp src/files/*.cpp src/graphics/*.cpp src/mouse/*.cpp \
-  src/pixnab/*.cpp src/rvxview/*.cpp src/web/*.cpp; find src/pixprep -name '*.cpp' | sort) \
-  | grep -v -e '/main\.cpp$' -e '/sdl_' -e '/headless_host\.cpp$' -e '/pixprep/reading/libraries/' \
-    -e '/pixprep/writing/png_writer\.cpp$')
+# libpng, giflib, libwebp or libtiff here): src/pixprep/web has the page's own, over stb.
+sources=$( (ls src/base/*.cpp src/pc/*.cpp src/host/core/*.cpp src/host/web/*.cpp src/files/*.cpp src/graphics/*.cpp \
+  src/mouse/*.cpp src/pixnab/*.cpp src/rvxview/*.cpp; find src/pixprep -name '*.cpp' | sort) \
+  | grep -v -e '/main\.cpp$' -e '/pixprep/reading/libraries/' -e '/pixprep/writing/png_writer\.cpp$')
 sources="$sources $font_source $stb_source"
 
 # Compiles what is out of date (the source or any header it included changed), in parallel.
@@ -78,7 +77,7 @@ link() {
   folder=$1; shift
   rm -rf "$folder/emcc"; mkdir -p "$folder/emcc"
   EMCC_DEBUG=1 EMCC_TEMP_DIR="$folder/emcc" em++ -O2 -fexceptions $objects -o "$folder/programs.js" \
-    --js-library src/pc/host/web_browser.js -Wl,--strip-all \
+    --js-library src/host/web/web_browser.js -Wl,--strip-all \
     -sASYNCIFY -sASYNCIFY_IMPORTS='["pc_web_wait","pc_web_sleep"]' -sASYNCIFY_STACK_SIZE=65536 \
     -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sMODULARIZE -sEXPORT_NAME=createPrograms \
     -sEXPORTED_FUNCTIONS='["_web_pixnab","_web_rvxview","_web_picture_to_bmp","_web_pixels_to_bmp","_web_clip_to_png","_malloc","_free"]' \
@@ -102,8 +101,8 @@ if ! cmp -s "$probe/emcc/emscripten_temp/emcc-2-post_finalize.wasm" "$out/final/
   echo "the second link laid the module out differently from the first: the Asyncify list does not fit it" >&2
   exit 1
 fi
-cp "$out/final/programs.js" "$out/final/programs.wasm" "$site/"
-cp web/index.html web/page.js "$site/"
+rm -rf "$site"; mkdir -p "$site"
+cp "$out/final/programs.js" "$out/final/programs.wasm" src/host/web/page/* "$site/"
 echo "The page is in $site/"
 
 if [ "$serve" = yes ]; then

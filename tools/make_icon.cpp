@@ -9,7 +9,7 @@
 #include "base/exit_status.hpp"
 #include "base/expected.hpp"
 #include "files/whole_files.hpp"
-#include "pc/host/app_icon.hpp"
+#include "host/core/app_icon.hpp"
 #include "pixprep/writing/png_writer.hpp"
 
 namespace {

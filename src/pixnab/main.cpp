@@ -1,7 +1,7 @@
 // pixnab: cut rectangular clips out of a 16-colour bitmap, in a window of the emulated PC.
 #include <string>
 
-#include "pc/host/run.hpp"
+#include "host/core/run.hpp"
 #include "pixnab/pixnab.hpp"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 // rvxview: show one clip file in a window of the emulated PC.
 #include <string>
 
-#include "pc/host/run.hpp"
+#include "host/core/run.hpp"
 #include "rvxview/rvxview.hpp"
 
 int main(int argc, char** argv) {

@@ -20,7 +20,7 @@
 #include "base/byte_writer.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "pc/frame.hpp"
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "rvxview/rvxview.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The formats the field's own libraries read. The native build links libjpeg-turbo, libpng,
 // giflib, libwebp and libtiff (libraries/); the web page's build, which has none of them,
-// provides its own (src/web).
+// provides its own (src/pixprep/web, excluded from the native build).
 #include <cstdint>
 #include <optional>
 #include <span>

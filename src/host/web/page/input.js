@@ -1,0 +1,86 @@
+// The canvas's mouse and keyboard events, as the web host takes them: pointer places in
+// canvas pixels, button changes in the driver's numbering, control keys, typed characters and
+// keys without a character.
+import { PageEvent, controlKeys } from './events.js';
+
+// Keys without a character, in the order of the PC's ExtendedKey (src/pc/keyboard.hpp), by
+// where they are on the keyboard (the event's code), whatever the layout; the keypad's give
+// them while they give no digit.
+const extendedKeys = ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12', 'Insert', 'Delete',
+  'Home', 'End', 'PageUp', 'PageDown', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'];
+const keypadKeys = { Numpad0: 'Insert', NumpadDecimal: 'Delete', Numpad7: 'Home', Numpad1: 'End', Numpad9: 'PageUp',
+  Numpad3: 'PageDown', Numpad8: 'ArrowUp', Numpad2: 'ArrowDown', Numpad4: 'ArrowLeft', Numpad6: 'ArrowRight' };
+const KeyBlock = { grey: 0, keypad: 1 };
+const KeyShift = { none: 0, shift: 1, ctrl: 2, alt: 3 };
+// The browser numbers buttons left 0, middle 1, right 2; the host left 0, right 1, middle 2.
+const driverButtons = [0, 2, 1];
+
+// The key without a character of a key press, as the host takes it: the key, and its block
+// and the shift held (Alt before Ctrl before Shift; Shift only counts on the grey keys, as
+// on the keypad it is what makes a digit key a navigation key). None for any other key.
+function extendedKey(event) {
+  const keypad = keypadKeys[event.code];
+  if (keypad && [...event.key].length === 1) return null; // a digit or the decimal point
+  const key = extendedKeys.indexOf(keypad ?? event.code);
+  if (key < 0) return null;
+  const block = keypad ? KeyBlock.keypad : KeyBlock.grey;
+  let shift = KeyShift.none;
+  if (event.altKey) shift = KeyShift.alt;
+  else if (event.ctrlKey) shift = KeyShift.ctrl;
+  else if (event.shiftKey && !keypad) shift = KeyShift.shift;
+  return [key, block * 4 + shift];
+}
+
+// Sends the canvas's input to `queue`.
+export function listenToCanvas(canvas, queue) {
+  // The canvas pixel under a mouse event. Mouse events come in whole CSS pixels and the
+  // canvas is painted at its box's place rounded to one, so the rounded place is its origin.
+  const canvasPoint = (event) => {
+    const box = canvas.getBoundingClientRect();
+    return [Math.floor(((event.clientX - Math.round(box.left)) * canvas.width) / box.width),
+      Math.floor(((event.clientY - Math.round(box.top)) * canvas.height) / box.height)];
+  };
+  const overCanvas = (event) => {
+    const box = canvas.getBoundingClientRect();
+    return event.clientX >= box.left && event.clientX < box.right && event.clientY >= box.top && event.clientY < box.bottom;
+  };
+  canvas.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    canvas.focus();
+    queue.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
+    queue.push([PageEvent.buttonChanged, driverButtons[event.button] ?? 3, 1]);
+  });
+  // Moves and releases while a button is held count outside the canvas too, as in a window.
+  window.addEventListener('mousemove', (event) => {
+    if (overCanvas(event) || event.buttons !== 0) queue.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
+  });
+  window.addEventListener('mouseup', (event) => {
+    queue.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
+    queue.push([PageEvent.buttonChanged, driverButtons[event.button] ?? 3, 0]);
+  });
+  canvas.addEventListener('mouseleave', () => queue.push([PageEvent.pointerLeft, 0, 0]));
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  canvas.addEventListener('blur', () => queue.push([PageEvent.focusLost, 0, 0]));
+
+  // A printable character goes as typed text, and a control key or a key without a
+  // character as a key press, never both; Shift, Ctrl and Alt alone send nothing.
+  canvas.addEventListener('keydown', (event) => {
+    if (!queue.accepting || event.metaKey) return;
+    const extended = extendedKey(event);
+    if (extended) {
+      queue.push([PageEvent.extendedKey, ...extended]);
+      event.preventDefault();
+      return;
+    }
+    if (event.ctrlKey && !event.getModifierState('AltGraph')) return;
+    const control = controlKeys[event.key];
+    if (control) {
+      queue.push([PageEvent.controlKey, control, 0]);
+    } else if ([...event.key].length === 1) {
+      queue.push([PageEvent.textTyped, event.key.codePointAt(0), 0]);
+    } else {
+      return;
+    }
+    event.preventDefault();
+  });
+}
