@@ -128,6 +128,15 @@ def test_every_failed_write_is_reported(work):
         err = result.stderr.decode()
         assert result.returncode == 1, (args, result.returncode, err)
         assert "pixprep: standard output: No space left on device" in err, (args, err)
+    # A pipe its reader has closed.
+    for args in (["bmp", f"{work}/red.png", "-"], ["--help"]):
+        reading, writing = os.pipe()
+        os.close(reading)
+        result = subprocess.run([os.path.join(BUILD, "pixprep"), *args], stdout=writing, stderr=subprocess.PIPE,
+                                timeout=60)
+        os.close(writing)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and "pixprep: standard output: Broken pipe" in err, (args, result.returncode, err)
     # A device named as the output: written into, and its failure reported too.
     for args in (["bmp", f"{work}/red.png", "/dev/full", "--force"], ["png", f"{work}/a.rvx", "/dev/full", "--force"]):
         result = pixprep(*args)
