@@ -91,11 +91,6 @@ Bytes palette_bitmap(std::int32_t width, std::int32_t height, std::uint16_t bits
   return b.bytes(rows).take();
 }
 
-Bytes with_info_bytes(Bytes file, std::uint32_t bytes) {
-  base::store_little_endian<std::uint32_t>(std::span<std::uint8_t, 4>(file.data() + 14, 4), bytes);
-  return file;
-}
-
 const std::vector<pixprep::Rgb> four_colours = {{0xFF, 0xFF, 0xFF}, {0, 0, 0xAA}, {0, 0, 0}, {0xAA, 0, 0}};
 
 TEST(BmpReader, EightBitsWithAShortTableAndTopDownRows) {
@@ -160,6 +155,20 @@ TEST(BmpReader, TrueColourDepthsAndMasks) {
   }
 }
 
+TEST(BmpReader, ReadsTheOldOs2Bitmap) {
+  // 3 x 2, 4 bits a pixel: the 12-byte header, sixteen 3-byte entries (blue, green, red), the
+  // bottom row first, rows padded to 4 bytes.
+  base::ByteWriter b;
+  b.u8('B').u8('M').u32(26 + 48 + 8).u32(0).u32(26 + 48);
+  b.u32(12).u16(3).u16(2).u16(1).u16(4);
+  for (int i = 0; i < 16; ++i) b.u8(static_cast<std::uint8_t>(i)).u8(static_cast<std::uint8_t>(i * 2)).u8(static_cast<std::uint8_t>(i * 3));
+  b.u8(0x12).u8(0x30).u8(0).u8(0).u8(0xF0).u8(0x50).u8(0).u8(0);
+  const auto read = read_bitmap(b.take());
+  ASSERT_TRUE(read.ok()) << read.error();
+  using pixprep::Rgb;
+  EXPECT_EQ(read->pixels, (std::vector<Rgb>{{45, 30, 15}, {0, 0, 0}, {15, 10, 5}, {3, 2, 1}, {6, 4, 2}, {9, 6, 3}}));
+}
+
 TEST(BmpReader, DecodesRunLengthCompressedPixels) {
   // 5 x 3, bottom row first. RLE8: row 0 a run of two 1s and the absolute 2, 3, 2 (padded
   // to a word); then a move 2 right and 1 up from the start of row 1, one 3 there, the end.
@@ -207,7 +216,8 @@ TEST(BmpReader, RefusesDamagedBitmapsWithAReason) {
       {"zero width", palette_bitmap(0, 1, 4, four_colours, {}, 4), "not a picture"},
       {"zero height", palette_bitmap(2, 0, 4, four_colours, {}, 4), "not a picture"},
       {"header cut short", Bytes{'B', 'M', 0}, "ends inside its header"},
-      {"OS/2 header", with_info_bytes(palette_bitmap(2, 1, 4, four_colours, {}, 4), 12), "OS/2 bitmap"},
+      {"OS/2 header cut short", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 1, 0},
+       "ends inside its header"},
       {"2 bits a pixel", palette_bitmap(2, 1, 2, four_colours, {0, 0, 0, 0}, 4), "2 bits a pixel"},
       {"24-bit rows cut short", true_colour_bitmap(2, 2, 24, {1, 2, 3}), "runs past the end"},
       {"masks with 24 bits", true_colour_bitmap(1, 1, 24, {0, 0, 0, 0}, {0xFF, 0xFF00, 0xFF0000}),

@@ -123,6 +123,52 @@ class BmpReader final : public PictureReader {
   std::uint32_t next_row_ = 0;
 };
 
+// The pixels of an uncompressed bitmap at `pixel_offset`, or why the file does not hold them.
+Expected<void> place_pixels(std::span<const std::uint8_t> file, std::uint32_t pixel_offset, Layout& layout) {
+  const std::uint64_t pixel_bytes = bmp::row_bytes(layout.columns, layout.bits) * layout.rows;
+  const auto pixels = bytes_at(file, pixel_offset, pixel_bytes);
+  if (!pixels.ok())
+    return Error{"its pixel data (" + std::to_string(pixel_bytes) + " bytes at offset " +
+                 std::to_string(pixel_offset) + ") runs past the end of the file"};
+  layout.pixels = *pixels;
+  return {};
+}
+
+// The OS/2 bitmap of old: a 12-byte header of 16-bit width, height, planes and bit count,
+// rows from the bottom, never compressed, a colour table of 3-byte entries (blue, green,
+// red) for every value its bits can hold.
+Expected<PictureReaderPointer> open_os2_bitmap(std::span<const std::uint8_t> file, base::ByteReader& header,
+                                               std::uint32_t pixel_offset) {
+  std::uint16_t width = 0, height = 0, planes = 0, bits = 0;
+  if (!header.read_fields(width, height, planes, bits).ok()) return refused("the BMP file ends inside its header");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+    return refused("its " + std::to_string(bits) + " bits a pixel are not a BMP depth pixprep reads");
+  if (width == 0 || height == 0)
+    return refused("its size " + std::to_string(width) + " x " + std::to_string(height) + " is not a picture");
+  Layout layout;
+  layout.columns = width;
+  layout.rows = height;
+  layout.bits = bits;
+  if (bits <= 8) {
+    constexpr std::uint32_t entry_bytes = 3;
+    const std::uint32_t entries = 1u << bits;
+    const auto table_bytes = bytes_at(file, header.position(), std::uint64_t{entries} * entry_bytes);
+    if (!table_bytes.ok())
+      return refused("its colour table of " + std::to_string(entries) + " entries runs past the end of the file");
+    base::ByteReader table_in(*table_bytes);
+    layout.table.resize(entries);
+    for (Rgb& colour : layout.table) {
+      std::uint8_t blue = 0, green = 0, red = 0;
+      (void)table_in.read_fields(blue, green, red);  // the table's bytes hold every entry
+      colour = Rgb{red, green, blue};
+    }
+  } else {
+    layout.channels = {Channel::of(0xFF0000), Channel::of(0x00FF00), Channel::of(0x0000FF), Channel::of(0)};
+  }
+  if (const auto placed = place_pixels(file, pixel_offset, layout); !placed.ok()) return placed.failed();
+  return PictureReaderPointer(std::make_unique<BmpReader>(std::move(layout)));
+}
+
 }  // namespace
 
 bool looks_like_bmp(std::span<const std::uint8_t> file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
@@ -135,7 +181,7 @@ Expected<PictureReaderPointer> open_bmp(std::span<const std::uint8_t> file) {
   if (!header.read_fields(signature, file_size, reserved_1, reserved_2, pixel_offset, info_bytes).ok() ||
       signature != bmp::signature)
     return refused("the BMP file ends inside its header");
-  if (info_bytes == os2_header_bytes) return refused("it is an OS/2 bitmap, which pixprep does not read");
+  if (info_bytes == os2_header_bytes) return open_os2_bitmap(file, header, pixel_offset);
   if (info_bytes < bmp::info_header_bytes)
     return refused("its information header of " + std::to_string(info_bytes) + " bytes is not one of a BMP file");
   if (!header
@@ -210,13 +256,8 @@ Expected<PictureReaderPointer> open_bmp(std::span<const std::uint8_t> file) {
     if (pixel_offset > file.size())
       return refused("its pixel data offset " + std::to_string(pixel_offset) + " lies past the end of the file");
     layout.pixels = file.subspan(pixel_offset);
-  } else {
-    const std::uint64_t pixel_bytes = bmp::row_bytes(layout.columns, bits) * layout.rows;
-    const auto pixels = bytes_at(file, pixel_offset, pixel_bytes);
-    if (!pixels.ok())
-      return refused("its pixel data (" + std::to_string(pixel_bytes) + " bytes at offset " +
-                     std::to_string(pixel_offset) + ") runs past the end of the file");
-    layout.pixels = *pixels;
+  } else if (const auto placed = place_pixels(file, pixel_offset, layout); !placed.ok()) {
+    return placed.failed();
   }
   return PictureReaderPointer(std::make_unique<BmpReader>(std::move(layout)));
 }

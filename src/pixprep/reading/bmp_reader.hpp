@@ -2,7 +2,7 @@
 // BMP files on our own byte reader: palette bitmaps of 1, 4 or 8 bits a pixel, uncompressed
 // or run-length compressed (RLE8, RLE4), and true-colour ones of 16, 24 or 32 bits (their
 // channels at the default places or where the bit-field masks put them), with the Windows
-// information header of 40 bytes or a later, longer one.
+// information header of 40 bytes or a later, longer one, or OS/2's old one of 12 bytes.
 //
 // Layout read: the 14-byte file header ("BM", file size, two reserved words, pixel data
 // offset), the information header (its size first; then width, height, planes, bit count,
