@@ -342,6 +342,12 @@ TEST(PictureReaders, DamageIsRefusedInOurOwnWords) {
     ASSERT_FALSE(got.ok()) << c.what;
     EXPECT_EQ(got.error(), c.message) << c.what;
   }
+  // A JPEG that lacks only its end marker has every pixel: the decoder's look-ahead running
+  // off the end is no damage.
+  const Bytes without_end_marker(jpeg.begin(), jpeg.end() - 2);
+  const auto whole = read(jpeg), taken = read(without_end_marker);
+  ASSERT_TRUE(taken.ok()) << taken.error();
+  EXPECT_EQ(taken->pixels, whole->pixels);
 }
 
 TEST(PictureReaders, SizesOverTheLimitsAreRefusedBeforeDecoding) {

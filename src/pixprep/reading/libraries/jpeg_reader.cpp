@@ -30,7 +30,8 @@ struct ErrorManager {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   int error_code = 0;    // the fatal error's message code
-  int warning_code = 0;  // the first warning of damage
+  int warning_code = 0;  // the first warning of damage, other than the end of the data
+  bool ran_out = false;  // libjpeg asked for more than the file holds
 };
 
 [[noreturn]] void jump_out(j_common_ptr info) {
@@ -48,7 +49,10 @@ bool harmless(int code) {
 
 void keep_warning(j_common_ptr info, int level) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-  if (level < 0 && errors->warning_code == 0 && !harmless(info->err->msg_code))
+  if (level >= 0 || harmless(info->err->msg_code)) return;
+  if (info->err->msg_code == JWRN_JPEG_EOF)
+    errors->ran_out = true;
+  else if (errors->warning_code == 0)
     errors->warning_code = info->err->msg_code;
 }
 
@@ -142,9 +146,15 @@ class JpegReader final : public PictureReader {
     return true;
   }
 
-  // What a guarded call's outcome means, in our words.
+  // What a guarded call's outcome means, in our words. The decoder reads a few bytes ahead,
+  // so running out of data is damage only where bits it needed were missing (it then warns
+  // that it hit a marker and fills in zeros), or where the picture comes in several scans,
+  // which it reads whole before the first row: a sequential JPEG that lacks only its end
+  // marker has all of its pixels.
   Expected<void> outcome(bool done) const {
-    if (errors_.warning_code == JWRN_JPEG_EOF) return Error{ends_early("JPEG")};
+    const bool several_scans = info_.progressive_mode || info_.comps_in_scan < info_.num_components;
+    if (errors_.ran_out && (!done || errors_.warning_code == JWRN_HIT_MARKER || several_scans))
+      return Error{ends_early("JPEG")};
     if (!done && errors_.error_code == JERR_BAD_PRECISION) return Error{unsupported("a 12-bit JPEG")};
     if (!done && errors_.error_code == JERR_IMAGE_TOO_BIG) return Error{"its size is more than a JPEG may have"};
     if (!done && (errors_.error_code == JERR_NO_BACKING_STORE || errors_.error_code == JERR_OUT_OF_MEMORY))
