@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
-# stops. Usage: scripts/deps.sh run|test|web|quality
+# stops. Usage: scripts/deps.sh run|test|web|quality|package
 set -eu
 # pixprep's picture readers and PNG writer: the field's own libraries.
 pictures="libjpeg-dev libpng-dev libgif-dev libwebp-dev libtiff-dev"
@@ -8,15 +8,23 @@ pictures="libjpeg-dev libpng-dev libgif-dev libwebp-dev libtiff-dev"
 # The page has none of those libraries: it decodes JPEG, PNG and GIF with stb_image for now.
 web="emscripten node-acorn"
 web_test="$web chromium"
+# The Debian package's build (scripts/package.sh: debhelper and the build dependencies of
+# debian/control), and what its checks run: lintian, GNOME's thumbnailer sandbox (bwrap), the
+# file type as desktops look it up (xdg-mime, gio), the AppStream validator; zenity is the file
+# chooser of the desktop entries started with no file.
+build_deps="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux $pictures"
+package="$build_deps libgtest-dev debhelper lintian"
+package_test="$package bubblewrap xdg-utils libglib2.0-bin shared-mime-info appstream desktop-file-utils zenity"
 case "${1:-}" in
-  run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux $pictures" ;;
-  test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux $pictures desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test"
+  run)  packages="$build_deps" ;;
+  test) packages="$build_deps desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test $package_test"
     # The machine's own Node.js may bring npm; otherwise Debian's.
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
+  package) packages="$package" ;;
   web) packages="build-essential console-setup-linux libstb-dev $web" ;;
   # bench/quality.py: the peers, and the pictures it measures on (wallpapers and logos).
   quality) packages="python3 imagemagick netpbm mate-backgrounds desktop-base" ;;
-  *) echo "usage: $0 run|test|web|quality" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|web|quality|package" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do

@@ -101,9 +101,21 @@ class Window {
   bool cursor_hidden_ = false;
 };
 
+// Where a refusal is shown: always on standard error; in a message window too for a program
+// started from its desktop entry.
+enum class Refusals { on_standard_error, in_a_window_too };
+
+// Shows `message` in a small window of its own, wrapped to fit the screen, until a key, a click
+// or the window's close (sdl_message_box.cpp).
+void show_message_window(const std::string& title, const std::string& message);
+
+// The file the user picks in a file chooser (zenity), or none: cancelled, or no chooser to
+// ask (the reason then in `no_chooser`). sdl_file_chooser.cpp.
+std::optional<std::string> choose_file(const std::string& title, const std::string& filter, std::string& no_chooser);
+
 class Host : public pc::Host {
  public:
-  explicit Host(std::string title);
+  explicit Host(std::string title, Refusals refusals = Refusals::on_standard_error);
   ~Host() override;
 
   bool has_display() const override;
@@ -139,6 +151,10 @@ class Host : public pc::Host {
   void end_if_closed();
 
   std::string title_;
+  Refusals refusals_;
+  // The last key press was a Ctrl or Alt chord: the text the window system sends for the same
+  // key is none of the PC's.
+  bool chord_text_follows_ = false;
   mutable std::optional<Video> video_;
   std::unique_ptr<Window> window_;
   FrameTracker frame_;

@@ -5,6 +5,7 @@
 // arrives twice. The keypad's keys give text while NumLock is on (or Shift is held with it
 // off), and are navigation keys otherwise.
 #include <algorithm>
+#include <utility>
 #include <thread>
 
 #include "base/exit_status.hpp"
@@ -78,6 +79,30 @@ std::optional<std::uint16_t> extended_key_word(const SDL_Keysym& keysym) {
   return std::nullopt;
 }
 
+// A letter, digit or bracket key with Ctrl or Alt held (not both: that is AltGr on some
+// systems, which types a character), as the PC's keyboard takes it: letters by the layout's
+// letter, digits and brackets by their place. None for any other key or shift.
+struct Chord {
+  char key;
+  KeyShift shift;
+};
+std::optional<Chord> chord_of(const SDL_Keysym& keysym) {
+  const bool alt = (keysym.mod & KMOD_ALT) != 0 && (keysym.mod & KMOD_MODE) == 0;
+  const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
+  if (alt == ctrl) return std::nullopt;
+  const KeyShift shift = alt ? KeyShift::alt : KeyShift::ctrl;
+  if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) return Chord{static_cast<char>(keysym.sym), shift};
+  if (keysym.scancode >= SDL_SCANCODE_1 && keysym.scancode <= SDL_SCANCODE_9)
+    return Chord{static_cast<char>('1' + (keysym.scancode - SDL_SCANCODE_1)), shift};
+  switch (keysym.scancode) {
+    case SDL_SCANCODE_0: return Chord{'0', shift};
+    case SDL_SCANCODE_LEFTBRACKET: return Chord{'[', shift};
+    case SDL_SCANCODE_BACKSLASH: return Chord{'\\', shift};
+    case SDL_SCANCODE_RIGHTBRACKET: return Chord{']', shift};
+    default: return std::nullopt;
+  }
+}
+
 bool is_enter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
 
 }  // namespace
@@ -123,6 +148,16 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
       }
     case SDL_KEYDOWN: {
       const SDL_Keycode key = e.key.keysym.sym;
+      chord_text_follows_ = false;
+      if (const std::optional<Chord> chord = chord_of(e.key.keysym)) {
+        // The window system may also send the key's character as text (Alt+a as "a"); the PC
+        // gives none, so that text is dropped.
+        chord_text_follows_ = true;
+        const std::optional<std::uint16_t> word = key_word_for_chord(chord->key, chord->shift);
+        if (!word) return false;
+        m.keyboard.push(*word);
+        return true;
+      }
       if (is_enter(key) && (e.key.keysym.mod & KMOD_ALT) != 0) {
         if (e.key.repeat == 0) window_->toggle_fullscreen();
         return false;
@@ -134,6 +169,7 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
       return true;
     }
     case SDL_TEXTINPUT: {
+      if (std::exchange(chord_text_follows_, false)) return false;
       const auto words = key_words_for_text(e.text.text);
       for (std::uint16_t word : words) m.keyboard.push(word);
       return !words.empty();

@@ -20,7 +20,7 @@ constexpr auto windowless_wait = std::chrono::milliseconds(50);
 constexpr auto longest_without_frame = std::chrono::milliseconds(50);
 }  // namespace
 
-Host::Host(std::string title) : title_(std::move(title)) {}
+Host::Host(std::string title, Refusals refusals) : title_(std::move(title)), refusals_(refusals) {}
 
 Host::~Host() {
   window_.reset();

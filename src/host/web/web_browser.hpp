@@ -17,6 +17,7 @@ enum class PageEvent : int {
   pointer_left = 7,     // the pointer left the canvas
   canvas_resized = 8,
   extended_key = 9,     // a key without a character: ExtendedKey, and KeyBlock * 4 + KeyShift
+  key_chord = 10,       // a letter, digit or bracket key with Ctrl or Alt: its character, KeyShift
 };
 
 enum class ControlKey : int { escape = 1, enter = 2, backspace = 3, tab = 4 };

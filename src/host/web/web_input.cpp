@@ -161,6 +161,14 @@ bool Host::handle_event(Machine& m, const TakenEvent& e) {
         return true;
       }
       return false;
+    case PageEvent::key_chord:
+      if (e.a <= 0 || e.a >= 0x80 || (e.b != static_cast<int>(KeyShift::ctrl) && e.b != static_cast<int>(KeyShift::alt)))
+        return false;
+      if (const auto word = key_word_for_chord(static_cast<char>(e.a), static_cast<KeyShift>(e.b))) {
+        m.keyboard.push(*word);
+        return true;
+      }
+      return false;
     case PageEvent::text_typed: {
       const auto words = key_words_for_text(utf8_of(e.a));
       for (std::uint16_t word : words) m.keyboard.push(word);

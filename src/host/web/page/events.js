@@ -4,10 +4,11 @@
 
 // The event kinds and control keys the host knows (src/host/web/web_browser.hpp).
 export const PageEvent = { pointerMoved: 1, buttonChanged: 2, controlKey: 3, textTyped: 4, stop: 5, focusLost: 6,
-  pointerLeft: 7, canvasResized: 8, extendedKey: 9 };
+  pointerLeft: 7, canvasResized: 8, extendedKey: 9, keyChord: 10 };
 export const controlKeys = { Escape: 1, Enter: 2, Backspace: 3, Tab: 4 };
 
-const isKey = (event) => [PageEvent.controlKey, PageEvent.textTyped, PageEvent.extendedKey].includes(event[0]);
+const isKey = (event) => [PageEvent.controlKey, PageEvent.textTyped, PageEvent.extendedKey, PageEvent.keyChord]
+  .includes(event[0]);
 
 export class EventQueue {
   // `onWait` is called (as a microtask) each time the host waits for an event.

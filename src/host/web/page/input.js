@@ -31,6 +31,20 @@ function extendedKey(event) {
   return [key, block * 4 + shift];
 }
 
+// A letter, digit or bracket key with Ctrl or Alt (not both, nor AltGr: those type a
+// character), as the PC's keyboard takes it: the key's own character (letters by the layout,
+// digits and brackets by their place) and the shift. None for any other key.
+const chordPlaces = { BracketLeft: '[', Backslash: '\\', BracketRight: ']' };
+function keyChord(event) {
+  if (event.altKey === event.ctrlKey || event.getModifierState('AltGraph')) return null;
+  const letter = event.key.length === 1 ? event.key.toLowerCase() : '';
+  let key = null;
+  if (letter >= 'a' && letter <= 'z') key = letter;
+  else if (/^Digit[0-9]$/.test(event.code)) key = event.code.slice(5);
+  else key = chordPlaces[event.code] ?? null;
+  return key ? [key.charCodeAt(0), event.altKey ? KeyShift.alt : KeyShift.ctrl] : null;
+}
+
 // Sends the canvas's input to `queue`.
 export function listenToCanvas(canvas, queue) {
   // The canvas pixel under a mouse event. Mouse events come in whole CSS pixels and the
@@ -69,6 +83,12 @@ export function listenToCanvas(canvas, queue) {
     const extended = extendedKey(event);
     if (extended) {
       queue.push([PageEvent.extendedKey, ...extended]);
+      event.preventDefault();
+      return;
+    }
+    const chord = keyChord(event);
+    if (chord) {
+      queue.push([PageEvent.keyChord, ...chord]);
       event.preventDefault();
       return;
     }
