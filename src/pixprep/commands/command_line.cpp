@@ -208,20 +208,17 @@ int run_command_line(std::span<const std::string> arguments, std::ostream& outpu
   if (arguments.empty()) return usage_error(errors, "no command given");
   const std::string& command = arguments[0];
   if (command == "--help" || command == "-h") {
-    output << usage_text;
-    return finish_output(output, errors);
+    return print_output(output, usage_text, errors);
   }
   if (command == "--version") {
-    output << version_text;
-    return finish_output(output, errors);
+    return print_output(output, version_text, errors);
   }
   if (command != "bmp" && command != "png" && command != "clip" && command != "info")
     return usage_error(errors, "unknown command '" + command + "'");
 
   const Parsed parsed = parse(arguments.subspan(1));
   if (parsed.help) {
-    output << usage_text;
-    return finish_output(output, errors);
+    return print_output(output, usage_text, errors);
   }
   if (!parsed.valid.ok()) return usage_error(errors, command + ": " + parsed.valid.error());
   if (const auto applies = options_apply(command, parsed); !applies.ok())

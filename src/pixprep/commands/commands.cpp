@@ -17,6 +17,7 @@
 #include "pixprep/writing/clip_pixels.hpp"
 #include "pixprep/scaling/fit.hpp"
 #include "pixprep/commands/named_files.hpp"
+#include "pixprep/commands/pipe_writes.hpp"
 #include "pixprep/writing/png_writer.hpp"
 #include "pixprep/scaling/four_three_stretch.hpp"
 #include "pixprep/scaling/thumbnail.hpp"
@@ -160,15 +161,19 @@ int picture_to_clip(const std::string& input, const std::string& output, const C
 int clip_info(const std::string& input, std::ostream& output, std::ostream& errors) {
   const Expected<std::vector<std::uint8_t>> clip = load_clip(input);
   if (!clip.ok()) return fail(errors, input_label(input), clip.error());
-  output << describe_clip(clip.value());
-  return finish_output(output, errors);
+  return print_output(output, describe_clip(clip.value()), errors);
 }
 
-int finish_output(std::ostream& output, std::ostream& errors) {
-  errno = 0;
-  output.flush();
-  if (output) return exit_ok;
-  const int reason = errno;
+int print_output(std::ostream& output, const std::string& text, std::ostream& errors) {
+  int reason = 0;
+  const bool written = with_pipe_signal_held([&] {
+    errno = 0;
+    output << text;
+    output.flush();
+    reason = errno;
+    return static_cast<bool>(output);
+  });
+  if (written) return exit_ok;
   return fail(errors, "standard output", reason != 0 ? std::strerror(reason) : "it cannot be written");
 }
 

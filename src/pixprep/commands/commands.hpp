@@ -46,8 +46,8 @@ int picture_to_clip(const std::string& input, const std::string& output, const C
 // A clip's facts on `output`, one per line, for scripts.
 int clip_info(const std::string& input, std::ostream& output, std::ostream& errors);
 
-// Flushes what was written to `output` (standard output): exit_ok, or exit_failure with the
-// reason on `errors` when it could not all be written (a full disk, a closed pipe).
-int finish_output(std::ostream& output, std::ostream& errors);
+// Writes `text` to `output` (standard output) and flushes it: exit_ok, or exit_failure with
+// the reason on `errors` when it could not all be written (a full disk, a closed pipe).
+int print_output(std::ostream& output, const std::string& text, std::ostream& errors);
 
 }  // namespace pixprep

@@ -4,8 +4,19 @@
 #include <unistd.h>
 
 #include "files/whole_files.hpp"
+#include "pixprep/commands/pipe_writes.hpp"
 
 namespace pixprep {
+
+namespace {
+
+// A write's result, true when it succeeded.
+struct Written {
+  Expected<void> result;
+  explicit operator bool() const { return result.ok(); }
+};
+
+}  // namespace
 
 std::string input_label(const std::string& name) { return is_standard_stream(name) ? "standard input" : name; }
 std::string output_label(const std::string& name) { return is_standard_stream(name) ? "standard output" : name; }
@@ -23,7 +34,8 @@ Expected<void> write_output(const std::string& name, std::span<const std::uint8_
   struct stat status{};
   const bool regular = ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
   const off_t start = regular ? ::lseek(STDOUT_FILENO, 0, SEEK_CUR) : -1;
-  Expected<void> written = files::write_all(STDOUT_FILENO, bytes);
+  Expected<void> written =
+      with_pipe_signal_held([&] { return Written{files::write_all(STDOUT_FILENO, bytes)}; }).result;
   if (!written.ok() && start >= 0) (void)::ftruncate(STDOUT_FILENO, start);
   return written;
 }
