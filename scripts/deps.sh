@@ -4,9 +4,10 @@
 set -eu
 # pixprep's picture readers and PNG writer: the field's own libraries.
 pictures="libjpeg-dev libpng-dev libgif-dev libwebp-dev libtiff-dev"
-# The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
-# The page has none of those libraries: it decodes JPEG, PNG and GIF with stb_image for now.
-web="emscripten node-acorn"
+# The web page's build (CMake through emcmake; its scripts in Python; wasm-dis and wasm-opt for
+# the Asyncify list), and its tests in headless Chromium (puppeteer-core and ESLint from npm).
+# The page has none of the picture libraries: it decodes JPEG, PNG and GIF with stb for now.
+web="emscripten node-acorn binaryen cmake python3"
 web_test="$web chromium"
 # The Debian package's build (scripts/package.sh: debhelper and the build dependencies of
 # debian/control), and what its checks run: lintian, GNOME's thumbnailer sandbox (bwrap), the

@@ -9,7 +9,7 @@ namespace pc::web {
 enum class PageEvent : int {
   none = 0,
   pointer_moved = 1,    // canvas pixel x, y
-  button_changed = 2,   // button (0 left, 1 right, 2 middle), 1 pressed / 0 released
+  button_changed = 2,   // PageButton, 1 pressed / 0 released
   control_key = 3,      // ControlKey
   text_typed = 4,       // a Unicode code point
   stop = 5,             // the page ends the program, as closing the window does
@@ -22,6 +22,17 @@ enum class PageEvent : int {
 
 enum class ControlKey : int { escape = 1, enter = 2, backspace = 3, tab = 4 };
 
+// A button as the page names it; `other` is one the mouse driver does not have.
+enum class PageButton : int { left, right, middle, other };
+
+// The words of an event as the page hands it over: each event is `count` 32-bit words.
+enum class EventWord : int { kind, a, b, count };
+
+// The words of the block the page keeps up to date in the module's memory, so that the host
+// reads them with no call out to the page: how many events are queued, and the canvas's size
+// in its own pixels (those of pointer events).
+enum class PageStateWord : int { keys_queued, others_queued, canvas_width, canvas_height, count };
+
 }  // namespace pc::web
 
 extern "C" {
@@ -29,10 +40,16 @@ void pc_web_open_canvas(const char* title);
 void pc_web_close_canvas();
 // The canvas's size in its own pixels (those of pointer events).
 void pc_web_canvas_size(int* width, int* height);
-// The next queued event (PageEvent::none when there is none), its numbers in a and b.
-// Without key_room, keys stay queued, in order, and only other events are taken: keys typed
-// faster than the program reads them wait for room in the BIOS queue.
-int pc_web_next_event(int key_room, int* a, int* b);
+// The page's state block (PageStateWord::count words), which stays where it is for as long as
+// the module runs.
+const std::int32_t* pc_web_page_state(int words);
+// Moves up to `capacity` queued events, in order, into `events` (EventWord::count words each)
+// and returns how many. Only `key_room` keys are taken: the others stay queued, in order,
+// while the other events after them are taken, so that keys typed faster than the program
+// reads them wait for room in the BIOS queue.
+int pc_web_take_events(int key_room, std::int32_t* events, int capacity);
+// Puts `count` events taken but not handled back at the front of the page's queue, in order.
+void pc_web_put_back(const std::int32_t* events, int count);
 // Blocks (yielding to the browser) until an event that could be taken is queued, or, with
 // wake_on_frame, until the page has drawn the frame it was given; a timeout below 0 waits
 // without one.

@@ -12,12 +12,26 @@ mergeInto(LibraryManager.library, {
     HEAP32[width >> 2] = size.width;
     HEAP32[height >> 2] = size.height;
   },
-  pc_web_next_event: function (keyRoom, a, b) {
-    const event = Module.page.nextEvent(keyRoom !== 0);
-    if (!event) return 0;
-    HEAP32[a >> 2] = event[1];
-    HEAP32[b >> 2] = event[2];
-    return event[0];
+  // The block is the page's for as long as the module runs; the page writes its words.
+  pc_web_page_state__deps: ['malloc'],
+  pc_web_page_state: function (words) {
+    if (!Module.pageState) {
+      const address = _malloc(words * 4);
+      HEAP32.fill(0, address >> 2, (address >> 2) + words);
+      Module.pageState = address;
+      Module.page.shareState((word, value) => {
+        HEAP32[(address >> 2) + word] = value;
+      });
+    }
+    return Module.pageState;
+  },
+  // The events' words are laid out by the page (EventWord, in the tables made from
+  // web_browser.hpp); the memory is given as it is now, as it may grow later.
+  pc_web_take_events: function (keyRoom, events, capacity) {
+    return Module.page.takeEvents(keyRoom, capacity, HEAP32, events >> 2);
+  },
+  pc_web_put_back: function (events, count) {
+    Module.page.putBack(HEAP32, events >> 2, count);
   },
   pc_web_wait: function (timeoutMs, wakeOnFrame, keyRoom) {
     return Asyncify.handleSleep((wakeUp) =>

@@ -2,6 +2,7 @@
 // The web page host: the screen presented into the page's canvas, input taken from the page's
 // own events, machine time paced by yielding to the browser. Internal to the web_*.cpp files:
 // the browser is reached only through web_browser.hpp.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,12 @@ class Host : public pc::Host {
     int a, b;
   };
   std::optional<TakenEvent> next_event(const Machine& m);
+  // Takes what the page has queued into batch_ in one call; false when there is nothing the
+  // program could take now.
+  bool take_batch(const Machine& m);
+  // Gives the page back the events of the batch not handled yet.
+  void put_back_batch();
+  std::int32_t page_state(PageStateWord word);
   void take_buttons(Machine& m, TakenEvent first);
   // Handles one event that is not a button change; true if it was input for the program.
   bool handle_event(Machine& m, const TakenEvent& e);
@@ -59,6 +66,10 @@ class Host : public pc::Host {
   std::optional<Nanoseconds> button_change_due(const Machine& m);
   ButtonFeed buttons_;
   std::optional<TakenEvent> taken_;
+  static constexpr int batch_capacity = 64;
+  std::array<std::int32_t, batch_capacity * static_cast<int>(EventWord::count)> batch_{};
+  int batch_size_ = 0, batch_at_ = 0;
+  const std::int32_t* page_state_ = nullptr;
   FrameTracker frame_;
   FrameResampler resampler_;
   // The resized frame, as the canvas takes its bytes: only the areas last sent are current.

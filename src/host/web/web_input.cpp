@@ -2,14 +2,13 @@
 // positions in screen pixels and button changes for the mouse driver. The page sends a
 // printable character only as typed text, and a control key or a key without a character
 // only as a key press, never both for one key, as the window host does.
-#include <string>
 #include <utility>
 
 #include "base/exit_status.hpp"
 #include "pc/halt.hpp"
-#include "host/core/text_input.hpp"
 #include "host/web/web_browser.hpp"
 #include "host/web/web_host.hpp"
+#include "pc/code_page_437.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 
@@ -36,33 +35,13 @@ std::optional<std::uint16_t> extended_key_word(int key, int place) {
 }
 
 std::optional<MouseButton> driver_button(int button) {
-  switch (button) {
-    case 0: return MouseButton::left;
-    case 1: return MouseButton::right;
-    case 2: return MouseButton::middle;
-    default: return std::nullopt;
+  switch (static_cast<PageButton>(button)) {
+    case PageButton::left: return MouseButton::left;
+    case PageButton::right: return MouseButton::right;
+    case PageButton::middle: return MouseButton::middle;
+    case PageButton::other: break;
   }
-}
-
-std::string utf8_of(int code_point) {
-  const auto c = static_cast<std::uint32_t>(code_point);
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -71,21 +50,43 @@ bool Host::key_room(const Machine& m) { return m.keyboard.size() < BiosKeyboard:
 
 void Host::move_pointer(Machine& m, int canvas_x, int canvas_y) {
   pointer_place_ = PointerPlace{canvas_x, canvas_y, m.video.width(), m.video.height()};
-  int width = 0, height = 0;
-  pc_web_canvas_size(&width, &height);
-  const ScreenPoint p =
-      window_to_screen(picture_rect(width, height), m.video.width(), m.video.height(), canvas_x, canvas_y);
+  const PixelRect picture =
+      picture_rect(page_state(PageStateWord::canvas_width), page_state(PageStateWord::canvas_height));
+  const ScreenPoint p = window_to_screen(picture, m.video.width(), m.video.height(), canvas_x, canvas_y);
   pointer_inside_picture_ = p.inside;
   m.mouse.host_move_to(p.x, p.y);
   update_host_cursor(m);
 }
 
+std::int32_t Host::page_state(PageStateWord word) {
+  if (!page_state_) page_state_ = pc_web_page_state(static_cast<int>(PageStateWord::count));
+  return page_state_[static_cast<int>(word)];
+}
+
+bool Host::take_batch(const Machine& m) {
+  // The page's queue is only looked at in the module's memory until there is something to
+  // take: the host looks many times for each event.
+  const auto room = static_cast<int>(BiosKeyboard::capacity - m.keyboard.size());
+  if (page_state(PageStateWord::others_queued) == 0 && (room == 0 || page_state(PageStateWord::keys_queued) == 0))
+    return false;
+  batch_size_ = pc_web_take_events(room, batch_.data(), batch_capacity);
+  batch_at_ = 0;
+  return batch_size_ > 0;
+}
+
+void Host::put_back_batch() {
+  constexpr int words = static_cast<int>(EventWord::count);
+  if (batch_at_ < batch_size_) pc_web_put_back(batch_.data() + batch_at_ * words, batch_size_ - batch_at_);
+  batch_size_ = batch_at_ = 0;
+}
+
 std::optional<Host::TakenEvent> Host::next_event(const Machine& m) {
   if (taken_) return std::exchange(taken_, std::nullopt);
-  int a = 0, b = 0;
-  const auto kind = static_cast<PageEvent>(pc_web_next_event(key_room(m) ? 1 : 0, &a, &b));
-  if (kind == PageEvent::none) return std::nullopt;
-  return TakenEvent{kind, a, b};
+  if (batch_at_ == batch_size_ && !take_batch(m)) return std::nullopt;
+  // Each event takes at most one key word, so the keys taken fit the room they were taken for.
+  const std::int32_t* e = batch_.data() + batch_at_++ * static_cast<int>(EventWord::count);
+  return TakenEvent{static_cast<PageEvent>(e[static_cast<int>(EventWord::kind)]), e[static_cast<int>(EventWord::a)],
+                    e[static_cast<int>(EventWord::b)]};
 }
 
 void Host::take_buttons(Machine& m, TakenEvent e) {
@@ -140,6 +141,8 @@ bool Host::pump_events(Machine& m) {
     }
     input = handle_event(m, *e) || input;
   }
+  // What is left waits in the page's queue, where the page sees it when the host waits.
+  put_back_batch();
   if (close_requested_) throw Halt{base::exit_ok};
   return input;
 }
@@ -169,11 +172,13 @@ bool Host::handle_event(Machine& m, const TakenEvent& e) {
         return true;
       }
       return false;
-    case PageEvent::text_typed: {
-      const auto words = key_words_for_text(utf8_of(e.a));
-      for (std::uint16_t word : words) m.keyboard.push(word);
-      return !words.empty();
-    }
+    case PageEvent::text_typed:
+      // A character code page 437 lacks queues nothing.
+      if (const auto code = code_page_437_for(static_cast<char32_t>(e.a))) {
+        m.keyboard.push(key_word_for_char(*code));
+        return true;
+      }
+      return false;
     case PageEvent::stop: close_requested_ = true; return false;
     case PageEvent::focus_lost: m.mouse.host_release_all(); return true;
     case PageEvent::pointer_left:

@@ -1,6 +1,6 @@
 // The emulated screen's canvas: the frames the host hands over, kept as one picture and drawn
 // at the next animation frame, and the canvas laid out at the largest 4:3 size that fits.
-import { pageStats } from './stats.js';
+import { Milestone, reach } from './milestones.js';
 
 const largestCanvas = { width: 1280, height: 960 };
 
@@ -31,7 +31,7 @@ export class Drawing {
   // The host gives the whole resized picture after any change of size, otherwise only the
   // areas that changed; the picture kept here is updated there, and only there drawn again.
   present(pixels, width, height, areas, whole, picture) {
-    if (!pageStats.firstPresentMs) pageStats.firstPresentMs = performance.now();
+    reach(Milestone.framePresented);
     if (!this.image || this.image.width !== width || this.image.height !== height) {
       this.image = new ImageData(width, height);
     }
@@ -76,8 +76,7 @@ export class Drawing {
         picture.x + area.x * across, picture.y + area.y * down, area.width * across, area.height * down);
     }
     this.frame = null;
-    pageStats.framesDrawn += 1;
-    if (!pageStats.firstFrameMs) pageStats.firstFrameMs = performance.now();
+    reach(Milestone.frameDrawn);
     this.onDrawn();
   }
 

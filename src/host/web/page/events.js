@@ -1,19 +1,17 @@
-// The queue of the page's events for the web host, and the host's waiter: the host takes
-// events one at a time, and sleeps (through Asyncify) until one it can take arrives, a frame
-// is drawn, or its time is up.
+// The queue of the page's events for the web host, and the host's waiter: the host takes the
+// events it can take all at once, and sleeps (through Asyncify) until one it can take
+// arrives, a frame is drawn, or its time is up. Each event is [kind, a, b] (PageEvent).
+import { PageEvent } from './page_tables.js';
 
-// The event kinds and control keys the host knows (src/host/web/web_browser.hpp).
-export const PageEvent = { pointerMoved: 1, buttonChanged: 2, controlKey: 3, textTyped: 4, stop: 5, focusLost: 6,
-  pointerLeft: 7, canvasResized: 8, extendedKey: 9, keyChord: 10 };
-export const controlKeys = { Escape: 1, Enter: 2, Backspace: 3, Tab: 4 };
-
-const isKey = (event) => [PageEvent.controlKey, PageEvent.textTyped, PageEvent.extendedKey, PageEvent.keyChord]
-  .includes(event[0]);
+const keyKinds = new Set([PageEvent.control_key, PageEvent.text_typed, PageEvent.extended_key, PageEvent.key_chord]);
+const isKey = (event) => keyKinds.has(event[0]);
 
 export class EventQueue {
-  // `onWait` is called (as a microtask) each time the host waits for an event.
+  // `onWait` is called (as a microtask) each time the host waits for an event;
+  // `onCounted(keys, others)` after every change, with how many of each are queued.
   constructor(onWait) {
     this.onWait = onWait;
+    this.onCounted = () => {};
     this.events = [];
     this.waiter = null;
     // Events are only queued while a program runs.
@@ -22,20 +20,46 @@ export class EventQueue {
 
   clear() {
     this.events = [];
+    this.counted();
+  }
+
+  counted() {
+    const keys = this.events.filter(isKey).length;
+    this.onCounted(keys, this.events.length - keys);
   }
 
   push(event) {
     if (!this.accepting) return;
     const last = this.events[this.events.length - 1];
     // Only the latest place of a pointer that moved on matters.
-    if (event[0] === PageEvent.pointerMoved && last && last[0] === PageEvent.pointerMoved) this.events.pop();
+    if (event[0] === PageEvent.pointer_moved && last && last[0] === PageEvent.pointer_moved) this.events.pop();
     this.events.push(event);
+    this.counted();
     this.wake(false);
   }
 
-  next(keyRoom) {
-    const at = this.deliverable(keyRoom);
-    return at < 0 ? undefined : this.events.splice(at, 1)[0];
+  // Up to `capacity` events, in order, with no more than `keyRoom` keys: the keys beyond
+  // stay queued, in order, for when the program has read the ones before.
+  take(keyRoom, capacity) {
+    const taken = [];
+    let room = keyRoom;
+    this.events = this.events.filter((event) => {
+      if (taken.length === capacity) return true;
+      if (isKey(event)) {
+        if (room === 0) return true;
+        room -= 1;
+      }
+      taken.push(event);
+      return false;
+    });
+    this.counted();
+    return taken;
+  }
+
+  // Events taken but left for later go back in front, in their order.
+  putBack(events) {
+    this.events.unshift(...events);
+    this.counted();
   }
 
   // Where the first event the host can take is: with no room for keys, only another kind.

@@ -1,19 +1,22 @@
 // The canvas's mouse and keyboard events, as the web host takes them: pointer places in
 // canvas pixels, button changes in the driver's numbering, control keys, typed characters and
 // keys without a character.
-import { PageEvent, controlKeys } from './events.js';
+import { ControlKey, ExtendedKey, KeyBlock, KeyShift, PageButton, PageEvent } from './page_tables.js';
 
-// Keys without a character, in the order of the PC's ExtendedKey (src/pc/keyboard.hpp), by
-// where they are on the keyboard (the event's code), whatever the layout; the keypad's give
-// them while they give no digit.
-const extendedKeys = ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12', 'Insert', 'Delete',
-  'Home', 'End', 'PageUp', 'PageDown', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'];
+const controlKeys = new Map([['Escape', ControlKey.escape], ['Enter', ControlKey.enter],
+  ['Backspace', ControlKey.backspace], ['Tab', ControlKey.tab]]);
+// Keys without a character (the PC's ExtendedKey), by where they are on the keyboard (the
+// event's code), whatever the layout; the keypad's give them while they give no digit.
+const extendedKeys = new Map([['Insert', ExtendedKey.insert], ['Delete', ExtendedKey.delete_key],
+  ['Home', ExtendedKey.home], ['End', ExtendedKey.end], ['PageUp', ExtendedKey.page_up],
+  ['PageDown', ExtendedKey.page_down], ['ArrowUp', ExtendedKey.up], ['ArrowDown', ExtendedKey.down],
+  ['ArrowLeft', ExtendedKey.left], ['ArrowRight', ExtendedKey.right],
+  ...Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, ExtendedKey[`f${i + 1}`]])]);
 const keypadKeys = { Numpad0: 'Insert', NumpadDecimal: 'Delete', Numpad7: 'Home', Numpad1: 'End', Numpad9: 'PageUp',
   Numpad3: 'PageDown', Numpad8: 'ArrowUp', Numpad2: 'ArrowDown', Numpad4: 'ArrowLeft', Numpad6: 'ArrowRight' };
-const KeyBlock = { grey: 0, keypad: 1 };
-const KeyShift = { none: 0, shift: 1, ctrl: 2, alt: 3 };
-// The browser numbers buttons left 0, middle 1, right 2; the host left 0, right 1, middle 2.
-const driverButtons = [0, 2, 1];
+// The browser numbers buttons left 0, middle 1, right 2.
+const driverButtons = [PageButton.left, PageButton.middle, PageButton.right];
+const driverButton = (event) => driverButtons[event.button] ?? PageButton.other;
 
 // The key without a character of a key press, as the host takes it: the key, and its block
 // and the shift held (Alt before Ctrl before Shift; Shift only counts on the grey keys, as
@@ -21,14 +24,15 @@ const driverButtons = [0, 2, 1];
 function extendedKey(event) {
   const keypad = keypadKeys[event.code];
   if (keypad && [...event.key].length === 1) return null; // a digit or the decimal point
-  const key = extendedKeys.indexOf(keypad ?? event.code);
-  if (key < 0) return null;
+  const key = extendedKeys.get(keypad ?? event.code);
+  if (key === undefined) return null;
   const block = keypad ? KeyBlock.keypad : KeyBlock.grey;
   let shift = KeyShift.none;
   if (event.altKey) shift = KeyShift.alt;
   else if (event.ctrlKey) shift = KeyShift.ctrl;
   else if (event.shiftKey && !keypad) shift = KeyShift.shift;
-  return [key, block * 4 + shift];
+  // Two numbers only: the block and the shift go as one, as web_browser.hpp says.
+  return [key, block * Object.keys(KeyShift).length + shift];
 }
 
 // A letter, digit or bracket key with Ctrl or Alt (not both, nor AltGr: those type a
@@ -61,20 +65,20 @@ export function listenToCanvas(canvas, queue) {
   canvas.addEventListener('mousedown', (event) => {
     event.preventDefault();
     canvas.focus();
-    queue.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
-    queue.push([PageEvent.buttonChanged, driverButtons[event.button] ?? 3, 1]);
+    queue.push([PageEvent.pointer_moved, ...canvasPoint(event)]);
+    queue.push([PageEvent.button_changed, driverButton(event), 1]);
   });
   // Moves and releases while a button is held count outside the canvas too, as in a window.
   window.addEventListener('mousemove', (event) => {
-    if (overCanvas(event) || event.buttons !== 0) queue.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
+    if (overCanvas(event) || event.buttons !== 0) queue.push([PageEvent.pointer_moved, ...canvasPoint(event)]);
   });
   window.addEventListener('mouseup', (event) => {
-    queue.push([PageEvent.pointerMoved, ...canvasPoint(event)]);
-    queue.push([PageEvent.buttonChanged, driverButtons[event.button] ?? 3, 0]);
+    queue.push([PageEvent.pointer_moved, ...canvasPoint(event)]);
+    queue.push([PageEvent.button_changed, driverButton(event), 0]);
   });
-  canvas.addEventListener('mouseleave', () => queue.push([PageEvent.pointerLeft, 0, 0]));
+  canvas.addEventListener('mouseleave', () => queue.push([PageEvent.pointer_left, 0, 0]));
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-  canvas.addEventListener('blur', () => queue.push([PageEvent.focusLost, 0, 0]));
+  canvas.addEventListener('blur', () => queue.push([PageEvent.focus_lost, 0, 0]));
 
   // A printable character goes as typed text, and a control key or a key without a
   // character as a key press, never both; Shift, Ctrl and Alt alone send nothing.
@@ -82,22 +86,22 @@ export function listenToCanvas(canvas, queue) {
     if (!queue.accepting || event.metaKey) return;
     const extended = extendedKey(event);
     if (extended) {
-      queue.push([PageEvent.extendedKey, ...extended]);
+      queue.push([PageEvent.extended_key, ...extended]);
       event.preventDefault();
       return;
     }
     const chord = keyChord(event);
     if (chord) {
-      queue.push([PageEvent.keyChord, ...chord]);
+      queue.push([PageEvent.key_chord, ...chord]);
       event.preventDefault();
       return;
     }
     if (event.ctrlKey && !event.getModifierState('AltGraph')) return;
-    const control = controlKeys[event.key];
+    const control = controlKeys.get(event.key);
     if (control) {
-      queue.push([PageEvent.controlKey, control, 0]);
+      queue.push([PageEvent.control_key, control, 0]);
     } else if ([...event.key].length === 1) {
-      queue.push([PageEvent.textTyped, event.key.codePointAt(0), 0]);
+      queue.push([PageEvent.text_typed, event.key.codePointAt(0), 0]);
     } else {
       return;
     }

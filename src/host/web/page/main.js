@@ -1,12 +1,12 @@
 // The page around the programs: it loads them, gives them the canvas through the host's side,
 // and opens the files it is given with them.
-import { programsCompiled } from './compile.js';
 import { Drawing } from './drawing.js';
-import { EventQueue, PageEvent } from './events.js';
+import { EventQueue } from './events.js';
 import { Files, folders, say } from './files.js';
 import { listenToCanvas } from './input.js';
+import { Milestone, reach } from './milestones.js';
+import { PageEvent } from './page_tables.js';
 import { hostSide } from './protocol.js';
-import { pageStats } from './stats.js';
 
 const $ = (id) => document.getElementById(id);
 const elements = {
@@ -21,7 +21,7 @@ const drawing = new Drawing({
   canvas,
   room: elements.stage.parentElement,
   onDrawn: () => queue.wake(true),
-  onResized: () => queue.push([PageEvent.canvasResized, 0, 0]),
+  onResized: () => page.canvasResized(),
 });
 const page = hostSide({ queue, drawing, elements });
 const messages = [];
@@ -58,7 +58,7 @@ window.createPrograms({
   printErr: (line) => messages.push(line),
   // The code compile.js began compiling.
   instantiateWasm(imports, receive) {
-    programsCompiled.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance))
+    window.programsCompiled.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance))
       .catch((error) => say(elements.status, `The programs could not be loaded: ${error}`, 'error'));
     return {};
   },
@@ -66,6 +66,6 @@ window.createPrograms({
   for (const folder of folders) programs.FS.mkdir(folder);
   files = new Files({ programs, queue, page, messages, elements });
   elements.chooser.disabled = false;
-  pageStats.readyMs = performance.now();
+  reach(Milestone.ready);
   document.body.dataset.ready = 'yes';
 });
