@@ -19,7 +19,7 @@
 #include "pixnab/bitmap_drawing.hpp"
 #include "pixnab/bmp_header.hpp"
 #include "pixnab/input_file.hpp"
-#include "pixprep/bmp_writer.hpp"
+#include "pixprep/writing/bmp_writer.hpp"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Writes the seed corpora of the fuzz targets: small sound inputs, the worked example clip,
 // and cut or bent copies of them at every header boundary. Usage: fuzz_seeds DIRECTORY; it
-// fills DIRECTORY/clip, DIRECTORY/bitmap and DIRECTORY/putimage.
+// fills DIRECTORY/clip, DIRECTORY/bitmap, DIRECTORY/putimage and DIRECTORY/picture (a small
+// picture of each format pixprep reads, written by the field's libraries, and a few damaged
+// ones: a 16-bit PGM, a JPEG cut in half, one with damaged Huffman tables).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +13,9 @@
 #include "base/exit_status.hpp"
 #include "files/whole_files.hpp"
 #include "graphics/image_block.hpp"
-#include "pixprep/bmp_writer.hpp"
-#include "pixprep/clip_pixels.hpp"
+#include "pixprep/writing/bmp_writer.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
+#include "support/picture_files.hpp"
 
 namespace {
 
@@ -132,6 +135,41 @@ int main(int argc, char** argv) {
   for (std::int8_t op = 1; op <= 5; ++op)
     ok &= write(puts, "op-" + std::to_string(op), put(3, 5, op, 2 | (7 << 2), block(13, 3)));
   ok &= write(puts, "cut-block", cut(put(0, 0, 0, 0, block(16, 4)), 20));
+
+  const auto pictures = root / "picture";
+  std::filesystem::create_directories(pictures);
+  namespace made = test_pictures;
+  const made::Pixels smooth = made::gradients(24, 16, true);
+  const made::Pixels few = made::Pixels::of(24, 16, [](std::uint32_t x, std::uint32_t y) {
+    return pixprep::Rgba{static_cast<std::uint8_t>(x / 6 * 60), static_cast<std::uint8_t>(y / 4 * 60), 0,
+                         static_cast<std::uint8_t>(x == 3 ? 0 : 255)};
+  });
+  const Bytes jpeg = made::jpeg(smooth, {.quality = 90, .progressive = false, .grey = false, .orientation = 6});
+  ok &= write(pictures, "baseline.jpg", jpeg);
+  ok &= write(pictures, "progressive.jpg", made::jpeg(smooth, {.quality = 90, .progressive = true, .grey = false, .orientation = {}}));
+  ok &= write(pictures, "half.jpg", cut(jpeg, jpeg.size() / 2));
+  Bytes huffman = jpeg;
+  for (std::size_t i = 0; i + 21 < huffman.size(); ++i)
+    if (huffman[i] == 0xFF && huffman[i + 1] == 0xC4) {
+      for (std::size_t k = 0; k < 16; ++k) huffman[i + 5 + k] = 0xFF;
+      break;
+    }
+  ok &= write(pictures, "damaged-huffman.jpg", huffman);
+  ok &= write(pictures, "rgba.png", made::png(smooth, {.interlaced = false, .sixteen_bits = false, .orientation = 3}));
+  ok &= write(pictures, "interlaced-16-bit.png", made::png(smooth, {.interlaced = true, .sixteen_bits = true, .orientation = {}}));
+  ok &= write(pictures, "transparent.gif", made::gif(few));
+  ok &= write(pictures, "interlaced.gif", made::gif(few, true));
+  ok &= write(pictures, "lossless.webp", made::webp(smooth, 8));
+  ok &= write(pictures, "strips.tiff", made::tiff(smooth, {.rows_per_strip = 5, .orientation = 5}));
+  ok &= write(pictures, "8-bit.pgm", made::pgm(smooth, 255));
+  ok &= write(pictures, "16-bit.pgm", made::pgm(smooth, 65535));
+  const std::string plain = "P3\n# plain\n2 2\n255\n255 0 0  0 255 0\n0 0 255  255 255 255\n";
+  ok &= write(pictures, "plain.ppm", Bytes(plain.begin(), plain.end()));
+  ok &= write(pictures, "palette.bmp", small);
+  const Bytes rle8 = {'B', 'M', 74, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 200, 0, 0, 0,
+                      1, 0, 8, 0, 1, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0, 255, 255, 255, 0, 3, 1, 0, 0, 0, 2, 0, 9, 2, 1, 0, 1};
+  ok &= write(pictures, "tall-rle8.bmp", rle8);
   if (!ok) {
     std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
     return base::exit_failure;

@@ -2,17 +2,20 @@
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
 # stops. Usage: scripts/deps.sh run|test|web|quality|package
 set -eu
+# pixprep's picture readers and PNG writer: the field's own libraries.
+pictures="libjpeg-dev libpng-dev libgif-dev libwebp-dev libtiff-dev"
 # The web page's build (CMake through emcmake; its scripts in Python; wasm-dis and wasm-opt for
 # the Asyncify list; esbuild bundles the script of the one-file page), and its tests in
 # headless Chromium and Firefox ESR (puppeteer-core and ESLint from npm) with pictures of every kind the
-# browser shows made at test time.
+# browser shows made at test time. The page has none of the picture
+# libraries: the browser decodes pictures, and pixprep decodes the few it does not with stb.
 web="emscripten node-acorn binaryen cmake python3 esbuild"
 web_test="$web chromium firefox-esr imagemagick webp libavif-bin"
 # The Debian package's build (scripts/package.sh: debhelper and the build dependencies of
 # debian/control), and what its checks run: lintian, GNOME's thumbnailer sandbox (bwrap), the
 # file type as desktops look it up (xdg-mime, gio), the AppStream validator; zenity is the file
 # chooser of the desktop entries started with no file.
-build_deps="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev"
+build_deps="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux $pictures"
 package="$build_deps libgtest-dev debhelper lintian"
 package_test="$package bubblewrap xdg-utils libglib2.0-bin shared-mime-info appstream desktop-file-utils zenity"
 case "${1:-}" in

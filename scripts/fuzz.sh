@@ -5,8 +5,8 @@
 # more than 5 s) or sanitizer report; the input that did it is kept in build-fuzz/fuzz-artifacts
 # and can be replayed with `build-fuzz/fuzz/TARGET_fuzzer FILE`.
 #
-#   scripts/fuzz.sh                       about 60 s for each of the three targets
-#   FUZZ_SECONDS=3600 scripts/fuzz.sh     a long run, by hand
+#   scripts/fuzz.sh                       about 180 s in all, shared by the four targets
+#   FUZZ_SECONDS=3600 scripts/fuzz.sh     a long run, by hand (seconds for each target)
 #   FUZZ_FORK=4 FUZZ_SECONDS=3600 scripts/fuzz.sh   the same on 4 worker processes
 #   FUZZ_TARGETS="clip putimage" scripts/fuzz.sh    some targets only
 #
@@ -15,9 +15,11 @@
 # table, tests/program/fuzz_regressions_test.cpp.
 set -eu
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-60}
+targets=${FUZZ_TARGETS:-clip bitmap putimage picture}
+# Without FUZZ_SECONDS the three minutes the test command gives fuzzing are shared out.
+count=$(echo $targets | wc -w)
+seconds=${FUZZ_SECONDS:-$((180 / count))}
 fork=${FUZZ_FORK:-0}
-targets=${FUZZ_TARGETS:-clip bitmap putimage}
 build=build-fuzz
 
 cmake -S . -B "$build" -DFUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -30,12 +32,14 @@ rm -rf "$build/fuzz-seeds"
 "$build/fuzz/fuzz_seeds" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
 
-# Clips and putimage blocks reach 4 + 65,535 bytes; bitmaps of a few KB draw quickly enough.
+# Clips and putimage blocks reach 4 + 65,535 bytes; bitmaps of a few KB draw quickly enough,
+# and pictures of a few KB reach every part of each format's reader.
 max_len() {
   case "$1" in
     clip) echo 70000 ;;
     putimage) echo 66000 ;;
     bitmap) echo 4096 ;;
+    picture) echo 8192 ;;
   esac
 }
 

@@ -2,8 +2,6 @@
 // look for, as the programs' icon (apps/pixnab) and as the clip file type's
 // (mimetypes/application-x-rvx-clip: a clip is a piece of such a picture).
 // Usage: make_icon THEME_DIR (for instance build/icons/hicolor).
-#include <stb_image_write.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -14,6 +12,7 @@
 #include "base/expected.hpp"
 #include "files/whole_files.hpp"
 #include "host/core/app_icon.hpp"
+#include "pixprep/writing/png_writer.hpp"
 
 namespace {
 
@@ -27,18 +26,11 @@ constexpr Role roles[] = {{"apps", "pixnab"}, {"mimetypes", "application-x-rvx-c
 // manifest names (192 and 512).
 constexpr int png_sizes[] = {16, 22, 24, 32, 48, 64, 128, 192, 256, 512};
 
-void append(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
-
 // The icon at `size` x `size` pixels as a PNG file's bytes.
 base::Expected<std::vector<std::uint8_t>> icon_png(int size) {
   const std::vector<std::uint8_t> rgba = pc::app_icon_rgba(size);
-  std::vector<std::uint8_t> png;
-  if (!stbi_write_png_to_func(append, &png, size, size, 4, rgba.data(), size * 4)) return base::Error{"the PNG encoder failed"};
-  return png;
+  const auto side = static_cast<std::uint32_t>(size);
+  return pixprep::encode_png_rgba(pixprep::Size{side, side}, rgba);
 }
 
 // Writes the icon file into `folder`, made first if need be; false, with the reason told, if

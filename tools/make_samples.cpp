@@ -16,8 +16,8 @@
 #include "base/exit_status.hpp"
 #include "files/whole_files.hpp"
 #include "graphics/clip_file.hpp"
-#include "pixprep/bmp_writer.hpp"
-#include "pixprep/clip_pixels.hpp"
+#include "pixprep/writing/bmp_writer.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
 
 namespace {
 

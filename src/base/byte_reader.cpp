@@ -17,6 +17,14 @@ Expected<void> ByteReader::skip(std::size_t count) {
   return {};
 }
 
+Expected<void> ByteReader::seek(std::size_t offset) {
+  if (offset > bytes_.size())
+    return Error{"offset " + std::to_string(offset) + " lies past the end of the data at " +
+                 std::to_string(bytes_.size())};
+  at_ = offset;
+  return {};
+}
+
 Error ByteReader::short_of(std::size_t count) const {
   return Error{std::to_string(count) + (count == 1 ? " byte" : " bytes") + " wanted at offset " + std::to_string(at_) +
                ", but the data ends at " + std::to_string(bytes_.size())};

@@ -1,7 +1,8 @@
 #pragma once
 // The one reading cursor over bytes in memory. It knows how many bytes remain and refuses to
 // read past them: a read that does not fit is an error value and moves nothing, never a
-// silent zero. Numbers are little-endian, built byte by byte.
+// silent zero. Numbers are little-endian, built byte by byte; the few formats that store them
+// big-endian (EXIF from a Motorola camera, 16-bit PNM samples) ask for that by name.
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,15 @@ class ByteReader {
     at_ += sizeof(T);
     return value;
   }
+  // The same stored most significant byte first.
+  template <std::unsigned_integral T>
+  Expected<T> read_big_endian() {
+    if (remaining() < sizeof(T)) return short_of(sizeof(T));
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) value = static_cast<T>((value << 8) | T{bytes_[at_ + i]});
+    at_ += sizeof(T);
+    return value;
+  }
   Expected<std::uint8_t> u8() { return read<std::uint8_t>(); }
   Expected<std::uint16_t> u16() { return read<std::uint16_t>(); }
   Expected<std::uint32_t> u32() { return read<std::uint32_t>(); }
@@ -43,6 +53,8 @@ class ByteReader {
   // The next `count` bytes as they stand.
   Expected<std::span<const std::uint8_t>> bytes(std::size_t count);
   Expected<void> skip(std::size_t count);
+  // Moves to `offset` from the start, which must lie within the bytes (their end included).
+  Expected<void> seek(std::size_t offset);
 
  private:
   // The refusal of a read of `count` bytes here.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pixprep/command_line.hpp"
+#include "pixprep/commands/command_line.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

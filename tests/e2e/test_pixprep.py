@@ -46,28 +46,35 @@ def write_png(path, rows):
 
 
 def read_png(path):
-    """(width, height, rows of (r, g, b)) of an 8-bit RGB PNG, any row filters."""
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB PNG or an indexed one of 4 bits a
+    pixel, any row filters; read_png.colour_type holds the last one read's."""
     data = open(path, "rb").read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG"
-    pos, idat, width, height = 8, b"", 0, 0
+    pos, idat, width, height, palette = 8, b"", 0, 0, []
     while pos < len(data):
         (length,), kind = struct.unpack(">I", data[pos:pos + 4]), data[pos + 4:pos + 8]
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
-            assert (depth, colour_type) == (8, 2), f"{path}: depth {depth}, colour type {colour_type}"
+            assert (depth, colour_type) in ((8, 2), (4, 3)), f"{path}: depth {depth}, colour type {colour_type}"
+            read_png.colour_type = colour_type
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
     raw = zlib.decompress(idat)
-    stride, rows, previous = width * 3, [], bytearray(width * 3)
+    indexed = read_png.colour_type == 3
+    # Filters work on whole bytes, looking back one pixel's bytes (at least one byte).
+    stride, unit = ((width + 1) // 2, 1) if indexed else (width * 3, 3)
+    rows, previous = [], bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
+            a = line[i - unit] if i >= unit else 0
             b = previous[i]
-            c = previous[i - 3] if i >= 3 else 0
+            c = previous[i - unit] if i >= unit else 0
             if kind == 1:
                 line[i] = (line[i] + a) & 0xFF
             elif kind == 2:
@@ -78,7 +85,10 @@ def read_png(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append([tuple(line[3 * x:3 * x + 3]) for x in range(width)])
+        if indexed:
+            rows.append([palette[(line[x // 2] >> (0 if x % 2 else 4)) & 15] for x in range(width)])
+        else:
+            rows.append([tuple(line[3 * x:3 * x + 3]) for x in range(width)])
         previous = line
     return width, height, rows
 
@@ -296,13 +306,14 @@ def big_jpeg(path, width, height):
 
 
 def pixprep_peak(*args):
-    """pixprep's status, standard error and peak resident memory in MiB."""
-    process = subprocess.Popen([os.path.join(BUILD, "pixprep"), *args], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, text=True)
-    err = process.stderr.read()
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    return process.returncode, err, usage.ru_maxrss / 1024
+    """pixprep's status, standard error and peak resident memory in MiB, started by the
+    build's peak_probe so that the figure is pixprep's own (a child forked here would count
+    the copy of this interpreter it starts as)."""
+    result = subprocess.run([os.path.join(BUILD, "probes", "peak_probe"), os.path.join(BUILD, "pixprep"), *args],
+                            capture_output=True, text=True, timeout=600)
+    peak = [line for line in result.stdout.splitlines() if line.startswith("peak_kib ")]
+    assert len(peak) == 1, result.stdout
+    return result.returncode, result.stderr, int(peak[0].split()[1]) / 1024
 
 
 def test_pictures_over_the_limit_are_scaled_down_as_they_are_read(work):
@@ -343,7 +354,7 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
     with open(f"{bad}/cut.png", "wb") as f:
         f.write(png_bytes(8, 8, [[(1, 2, 3)] * 8] * 8)[:60])
     with open(f"{bad}/chunk.png", "wb") as f:
-        # The IDAT chunk's type damaged: the decoder quotes it, and only ASCII may reach the terminal.
+        # The IDAT chunk's type damaged: reported in our words, never the decoder's.
         good = png_bytes(8, 8, [[(1, 2, 3)] * 8] * 8)
         at = good.index(b"IDAT")
         f.write(good[:at + 1] + b"\xac" + good[at + 2:])
@@ -367,7 +378,7 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["bmp", f"{bad}/empty.png", f"{bad}/o.bmp"], 1, f"pixprep: {bad}/empty.png: the file is empty"),
         (["bmp", f"{bad}/text.png", f"{bad}/keep.bmp"], 1, f"pixprep: {bad}/text.png: not a picture"),
         (["clip", f"{bad}/cut.png", f"{bad}/o.rvx"], 1, f"pixprep: {bad}/cut.png: "),
-        (["bmp", f"{bad}/chunk.png", f"{bad}/o.bmp"], 1, "cannot decode it (I?AT PNG chunk not known)"),
+        (["bmp", f"{bad}/chunk.png", f"{bad}/o.bmp"], 1, f"pixprep: {bad}/chunk.png: the PNG data is damaged\n"),
         (["bmp", f"{bad}/huge.png", f"{bad}/o.bmp"], 1, "its 8000 x 8000 pixels are more than the 33554432"),
         (["clip", f"{bad}/screen.png", f"{bad}/o.rvx"], 1, "needs a block of 112006 bytes, more than the limit of 65535"),
         (["png", f"{bad}/zero.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/zero.rvx: not a clip file: its length field is 0"),
@@ -392,7 +403,7 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["png", f"{bad}/a.rvx", f"{bad}/o.png", "--aspect", "--size=0"], 2, "--size needs a number of pixels"),
         (["bmp", "--out-dir", bad, "-"], 2, "an input cannot be standard input"),
         (["bmp", "--out-dir", bad], 2, "--out-dir needs at least one input"),
-        (["bmp", "--out-dir", f"{bad}/none", f"{bad}/good.png"], 1, f"pixprep: {bad}/none: No such file"),
+        (["bmp", "--out-dir", f"{bad}/keep.bmp/sub", f"{bad}/good.png"], 1, f"pixprep: {bad}/keep.bmp/sub: Not a directory"),
         (["bmp", "--out-dir", f"{bad}/good.png", f"{bad}/good.png"], 1, f"pixprep: {bad}/good.png: Not a directory"),
         (["info", f"{bad}/zero.rvx"], 1, f"pixprep: {bad}/zero.rvx: not a clip file: its length field is 0"),
         (["info", f"{bad}/zero.rvx", f"{bad}/o.txt"], 2, "info: needs one clip file name, got 2 names"),
@@ -420,10 +431,12 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
 
 def test_help(work):
     out, err = pixprep_ok("--help")
-    for text in ("pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit[=shrink]] [--background COLOUR]",
+    for text in ("pixprep bmp INPUT OUTPUT.bmp [--dither=METHOD] [--fit[=shrink]]",
                  "pixprep bmp --out-dir DIR INPUT...", "pixprep png CLIP.rvx OUTPUT.png [--aspect]",
-                 "pixprep clip INPUT OUTPUT.rvx", "pixprep info CLIP.rvx", "Exit status"):
+                 "pixprep clip INPUT OUTPUT.rvx", "pixprep info CLIP.rvx", "Exit status", "--force", "--rgb"):
         assert text in out, text
+    # Every line fits an 80-column terminal.
+    assert all(len(line) <= 80 for line in out.splitlines()), [line for line in out.splitlines() if len(line) > 80]
     assert pixprep_ok("bmp", "--help")[0] == out and not err
 
 

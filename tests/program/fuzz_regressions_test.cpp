@@ -1,6 +1,7 @@
 // Every input that ever broke a reader, and the nastiest hand-made edge cases of the seed
 // corpora, run through the fuzz targets' own entry points (support/fuzz_inputs.hpp): the clip
-// reader and the viewer, the converter's header checks and drawing pass, and putimage.
+// reader and the viewer, the converter's header checks and drawing pass, putimage, and
+// pixprep's picture readers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "base/byte_writer.hpp"
 #include "graphics/clip_file.hpp"
 #include "support/fuzz_inputs.hpp"
+#include "support/picture_files.hpp"
 
 namespace {
 
@@ -249,6 +251,60 @@ TEST(FuzzRegressions, Putimage) {
   for (const Input& c : putimage_cases) {
     SCOPED_TRACE(c.name);
     const base::Expected<void> checked = fuzz_inputs::run_putimage(c.bytes());
+    EXPECT_TRUE(checked.ok()) << checked.error();
+  }
+}
+
+// ---- Pictures of every format: headers claiming sizes far past any data.
+
+// An 8 x 1 PNG's header, its width field then set to 2^31 - 1 (the CRC left stale: the
+// header is refused as damaged before a row is read, or, were it fixed, by the limits).
+constexpr std::uint8_t png_widest[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                       0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+// A GIF whose canvas is 65,535 x 65,535 and its first frame 1 x 1 at the far corner.
+constexpr std::uint8_t gif_huge_canvas[] = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0,
+                                            0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0xFE, 0xFF, 0xFE, 0xFF, 1, 0,
+                                            1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+// A PGM of 4,294,967,295 x 1 pixels and no data; one of 16-bit samples cut in a sample.
+constexpr std::uint8_t pgm_widest[] = {'P', '5', ' ', '4', '2', '9', '4', '9', '6', '7', '2', '9', '5', ' ', '1', ' ', '2', '5', '5', '\n'};
+constexpr std::uint8_t pgm_cut_sample[] = {'P', '5', ' ', '2', ' ', '1', ' ', '6', '5', '5', '3', '5', '\n', 0x12, 0x34, 0x56};
+// A TIFF of one strip claiming 100,000 x 100,000 pixels, its strip past the end.
+constexpr std::uint8_t tiff_huge[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 4, 0,
+                                      0x00, 0x01, 4, 0, 1, 0, 0, 0, 0xA0, 0x86, 0x01, 0,   // width
+                                      0x01, 0x01, 4, 0, 1, 0, 0, 0, 0xA0, 0x86, 0x01, 0,   // height
+                                      0x11, 0x01, 4, 0, 1, 0, 0, 0, 0x00, 0x10, 0, 0,      // strip offset
+                                      0x17, 0x01, 4, 0, 1, 0, 0, 0, 0x00, 0x10, 0, 0,      // strip bytes
+                                      0, 0, 0, 0};
+static_assert(sizeof png_widest == 33 && sizeof gif_huge_canvas == 35 && sizeof tiff_huge == 62);
+
+TEST(FuzzRegressions, Pictures) {
+  const Input cases[] = {
+      {"PNG 2^31 - 1 pixels wide", png_widest, sizeof png_widest},
+      {"GIF canvas of 65,535 x 65,535", gif_huge_canvas, sizeof gif_huge_canvas},
+      {"PGM 2^32 - 1 pixels wide", pgm_widest, sizeof pgm_widest},
+      {"16-bit PGM cut in a sample", pgm_cut_sample, sizeof pgm_cut_sample},
+      {"TIFF of 10^10 pixels", tiff_huge, sizeof tiff_huge},
+  };
+  for (const Input& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::Expected<void> checked = fuzz_inputs::run_picture(c.bytes());
+    EXPECT_TRUE(checked.ok()) << checked.error();
+  }
+  // The fixtures that once broke the picture decoder: a 16-bit PGM that was read with 8-bit
+  // code past its buffer, a JPEG cut in half that was taken with its missing half grey, one
+  // with damaged Huffman tables that was taken or refused by what memory held.
+  namespace made = test_pictures;
+  const made::Pixels photo = made::gradients(160, 120);
+  Bytes half = made::jpeg(photo);
+  half.resize(half.size() / 2);
+  Bytes huffman = made::jpeg(photo);
+  for (std::size_t i = 0; i + 21 < huffman.size(); ++i)
+    if (huffman[i] == 0xFF && huffman[i + 1] == 0xC4) {
+      std::fill_n(huffman.begin() + static_cast<std::ptrdiff_t>(i + 5), 16, std::uint8_t{0xFF});
+      break;
+    }
+  for (const Bytes& file : {made::pgm(photo, 65535), half, huffman}) {
+    const base::Expected<void> checked = fuzz_inputs::run_picture(file);
     EXPECT_TRUE(checked.ok()) << checked.error();
   }
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "pixprep/bmp_writer.hpp"
+#include "pixprep/writing/bmp_writer.hpp"
 
 namespace test_bmp {
 

@@ -19,6 +19,9 @@
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "pixnab/pixnab.hpp"
+#include "pixprep/conversion.hpp"
+#include "pixprep/reading/open_picture.hpp"
+#include "pixprep/scaling/fit.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace fuzz_inputs {
@@ -338,6 +341,41 @@ base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes) {
   }
   graphics_library_reset();
   if (!fault.empty()) return base::Error{fault};
+  return {};
+}
+
+base::Expected<void> run_picture(std::span<const std::uint8_t> file_bytes) {
+  // Large enough for every seed, small enough that each input is read in a moment.
+  constexpr std::uint64_t as_is_pixels = std::uint64_t{1} << 20;
+  // The work grows with the pixels and rows a header claims, up to the limit of pixels
+  // pixprep scales down, and some claims need no data behind them (the rows after a
+  // run-length bitmap's end mark, a GIF canvas around a small frame): slow, never stuck. The
+  // end-to-end tests read the largest; here a claim past these is only opened.
+  constexpr std::uint64_t fitted_pixels = std::uint64_t{1} << 24;
+  constexpr std::uint32_t fitted_rows = std::uint32_t{1} << 20;
+  for (const pixprep::Fitting fitting : {pixprep::Fitting::fit_screen, pixprep::Fitting::as_is}) {
+    auto reader = pixprep::open_picture(file_bytes);
+    if (!reader.ok()) return {};
+    const pixprep::Size stored = reader.value()->stored_size();
+    const pixprep::Size upright = pixprep::turned_size(stored, reader.value()->orientation());
+    const std::uint64_t pixels = std::uint64_t{stored.width} * stored.height;
+    // Over the limits the route refuses before reading a row, whatever the picture's size.
+    const bool refused_at_once = pixels > pixprep::max_streamed_pixels ||
+                                 (fitting == pixprep::Fitting::as_is && pixels > pixprep::max_pixels);
+    if (!refused_at_once && (pixels > fitted_pixels || stored.height > fitted_rows)) return {};
+    if (fitting == pixprep::Fitting::as_is && !refused_at_once && pixels > as_is_pixels) return {};
+    pixprep::ConversionOptions options;
+    options.fitting = fitting;
+    const auto picture = pixprep::read_picture(*reader.value(), options);
+    if (!picture.ok()) {
+      if (picture.error().empty()) return base::Error{"a refusal without a reason"};
+      continue;
+    }
+    const pixprep::Size wanted = fitting == pixprep::Fitting::as_is ? upright : pixprep::fit_to_screen(upright);
+    if (picture->width != wanted.width || picture->height != wanted.height || picture->pixels.size() != std::size_t{wanted.width} * wanted.height)
+      return base::Error{"read as " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
+                         " where its header gives " + std::to_string(wanted.width) + " x " + std::to_string(wanted.height)};
+  }
   return {};
 }
 

@@ -31,4 +31,9 @@ inline constexpr std::size_t putimage_prefix_bytes = 6;
 // whole is captured again with getimage and must give back its own bytes.
 base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes);
 
+// The bytes as a picture file of any kind pixprep reads (BMP, PNM, JPEG, PNG, GIF, WebP,
+// TIFF), read by the one route of the conversion: fitted to the screen, and, when small, at
+// its own size too. A picture read must come out at the size its header and orientation give.
+base::Expected<void> run_picture(std::span<const std::uint8_t> file_bytes);
+
 }  // namespace fuzz_inputs

@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "pixprep/clip_pixels.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
 #include "pixprep/colour_mapping.hpp"
-#include "pixprep/fit.hpp"
+#include "pixprep/scaling/fit.hpp"
 
 namespace {
 

@@ -3,13 +3,14 @@
 
 #include <string>
 
-#include "pixprep/clip_info.hpp"
-#include "pixprep/clip_pixels.hpp"
-#include "pixprep/colour_names.hpp"
+#include "pixprep/commands/clip_info.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
+#include "pixprep/commands/colour_names.hpp"
 #include "pixprep/conversion.hpp"
 #include "pixprep/display_colours.hpp"
-#include "pixprep/four_three_stretch.hpp"
+#include "pixprep/scaling/four_three_stretch.hpp"
 #include "support/bmp_builder.hpp"
+#include "support/picture_files.hpp"
 
 namespace {
 
@@ -29,16 +30,15 @@ TEST(ParseDisplayColour, TakesEveryNameInItsUsualSpellingsAndEveryIndex) {
     EXPECT_FALSE(pixprep::parse_display_colour(bad).has_value()) << bad;
 }
 
-// A 2 x 1 true-colour TGA with alpha, top row first: an opaque red pixel and a fully
-// transparent white one.
-Bytes half_transparent_tga() {
-  Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28};
-  tga.insert(tga.end(), {0x00, 0x00, 0xAA, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});  // blue, green, red, alpha
-  return tga;
+// A 2 x 1 PNG: an opaque red pixel and a fully transparent white one.
+Bytes half_transparent_png() {
+  return test_pictures::png(test_pictures::Pixels::of(2, 1, [](std::uint32_t x, std::uint32_t) {
+    return x == 0 ? pixprep::Rgba{0xAA, 0, 0, 0xFF} : pixprep::Rgba{0xFF, 0xFF, 0xFF, 0};
+  }));
 }
 
 TEST(ConvertPicture, LaysTransparentPixelsOverTheBackgroundColour) {
-  const Bytes png = half_transparent_tga();
+  const Bytes png = half_transparent_png();
   pixprep::ConversionOptions options;
   options.dithering = pixprep::Dithering::none;
   const auto over_black = pixprep::convert_picture(png, options);

@@ -1,7 +1,7 @@
 // Clips shrunk for file managers' previews (pixprep png --size).
 #include <gtest/gtest.h>
 
-#include "pixprep/thumbnail.hpp"
+#include "pixprep/scaling/thumbnail.hpp"
 
 namespace {
 

@@ -153,7 +153,10 @@ test('a clip is renamed, deleted and brought back; all are zipped; one is export
     if (existsSync(PIXPREP)) {
       writeFileSync(join(downloads, 'second.rvx'), fixtures.clip(1));
       execFileSync(PIXPREP, ['png', join(downloads, 'second.rvx'), join(downloads, 'native.png')]);
-      assert.ok(readFileSync(png).equals(readFileSync(join(downloads, 'native.png'))), 'the native pixprep png');
+      // The same picture, pixel for pixel (the page writes it as 8-bit RGB: it has no libpng for
+      // the native tool's indexed form).
+      const picture = (file) => execFileSync('/usr/bin/convert', [file, '-depth', '8', 'ppm:-']);
+      assert.ok(picture(png).equals(picture(join(downloads, 'native.png'))), 'the native pixprep png');
     } else {
       assert.ok(readFileSync(png).subarray(1, 4).equals(Buffer.from('PNG')), 'a PNG (no native pixprep to compare)');
     }

@@ -94,7 +94,10 @@ export async function clipBytes(page, name) {
 // unless `keep` says otherwise. `prepare(page)` runs before the page is loaded; a `device`
 // is set before the first navigation (setting touch later reloads the page).
 export async function openPage(browser, url, { keep = false, prepare = null, device = null } = {}) {
-  const page = await browser.newPage();
+  // Firefox, with no protocol call to clear an origin's storage, gives each test a browser
+  // context of its own instead, which starts with nothing kept.
+  const fresh = onFirefox && !keep;
+  const page = await (fresh ? await browser.createBrowserContext() : browser).newPage();
   if (device) await page.emulate(device);
   else await page.setViewport(viewport);
   await prepare?.(page);

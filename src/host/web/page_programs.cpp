@@ -21,13 +21,12 @@
 #include "pc/code_page_437.hpp"
 #include "pc/machine.hpp"
 #include "pixnab/pixnab.hpp"
-#include "pixprep/bmp_writer.hpp"
-#include "pixprep/colour_mapping.hpp"
-#include "pixprep/command_line.hpp"
+#include "pixprep/commands/command_line.hpp"
 #include "pixprep/conversion.hpp"
 #include "pixprep/display_colours.hpp"
-#include "pixprep/fit.hpp"
-#include "pixprep/palette_bitmap.hpp"
+#include "pixprep/reading/bmp_reader.hpp"
+#include "pixprep/scaling/fit.hpp"
+#include "pixprep/writing/bmp_writer.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace {
@@ -54,12 +53,9 @@ int run_pixprep(std::vector<std::string> arguments) {
 
 // The page's names for the ways of rendering, those of pixprep's --dither.
 std::optional<pixprep::Dithering> dithering_named(const char* name) {
-  const std::string method = name;
-  if (method == "dbs") return pixprep::Dithering::binary_search;
-  if (method == "fs") return pixprep::Dithering::floyd_steinberg;
-  if (method == "none") return pixprep::Dithering::none;
-  std::cerr << "unknown way of rendering: " << method << '\n';
-  return std::nullopt;
+  const std::optional<pixprep::Dithering> dithering = pixprep::dithering_named(name);
+  if (!dithering) std::cerr << "unknown way of rendering: " << name << '\n';
+  return dithering;
 }
 
 // The bytes handed to the page in a block of its own, which it frees; their count in `size`.
@@ -174,9 +170,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_display_table() {
 // 1 when the file is a palette bitmap whose colour table is not the display palette (so
 // pixnab, which never reads the table, shows it in other colours than its own), else 0.
 EMSCRIPTEN_KEEPALIVE int web_has_own_palette(const std::uint8_t* file, std::uint32_t length) {
-  const auto read = pixprep::read_palette_bitmap(std::span(file, length));
-  if (!read || !read->ok()) return 0;
-  const std::vector<pixprep::Rgb>& table = read->value().table;
+  const auto bitmap = pixprep::open_bmp(std::span(file, length));
+  if (!bitmap.ok()) return 0;
+  const std::span<const pixprep::Rgb> table = bitmap.value()->colour_table();
   const auto& display = pixprep::display_colours();
   for (std::size_t index = 0; index < table.size() && index < display.size(); ++index)
     if (table[index] != display[index]) return 1;
