@@ -40,7 +40,7 @@ cxxflags="-std=c++20 -Wall -Wextra -Wpedantic -DPIXPREP_VERSION=\"$version\""
 # The programs' code as the native build has it, less the native mains and the other hosts,
 # and less pixprep's row-at-a-time JPEG and PNG readers (there is no libjpeg or libpng here).
 sources=$(ls src/base/*.cpp src/pc/*.cpp src/pc/host/*.cpp src/files/*.cpp src/graphics/*.cpp src/mouse/*.cpp \
-  src/pixnab/*.cpp src/rvxview/*.cpp src/pixprep/*.cpp src/web/*.cpp \
+  src/pixnab/*.cpp src/rvxview/*.cpp src/pixprep/*.cpp src/pixprep/rendering/*.cpp src/web/*.cpp \
   | grep -v -e '/main\.cpp$' -e '/sdl_' -e '/headless_host\.cpp$' -e '/pixprep/jpeg_rows\.cpp$' -e '/pixprep/png_rows\.cpp$')
 sources="$sources $font_source $stb_source"
 

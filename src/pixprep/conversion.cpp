@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pixprep/bmp_writer.hpp"
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/fit.hpp"
 #include "pixprep/picture_decoder.hpp"
 #include "pixprep/streamed_pictures.hpp"

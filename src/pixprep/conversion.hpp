@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/image.hpp"
 
 namespace pixprep {

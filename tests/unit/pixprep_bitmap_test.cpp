@@ -11,7 +11,7 @@
 #include "base/byte_reader.hpp"
 #include "base/byte_writer.hpp"
 #include "pixprep/bmp_writer.hpp"
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/palette_bitmap.hpp"
 
 namespace {

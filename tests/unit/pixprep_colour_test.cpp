@@ -7,9 +7,9 @@
 #include <cmath>
 #include <random>
 
-#include "pixprep/colour_mapping.hpp"
-#include "pixprep/display_colours.hpp"
-#include "pixprep/perceptual_colour.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
+#include "pixprep/rendering/display_colours.hpp"
+#include "pixprep/rendering/perceptual_colour.hpp"
 
 namespace {
 

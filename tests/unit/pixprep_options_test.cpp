@@ -7,7 +7,7 @@
 #include "pixprep/clip_pixels.hpp"
 #include "pixprep/colour_names.hpp"
 #include "pixprep/conversion.hpp"
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/four_three_stretch.hpp"
 #include "support/bmp_builder.hpp"
 

@@ -1,8 +1,8 @@
-#include "pixprep/perceptual_colour.hpp"
+#include "pixprep/rendering/perceptual_colour.hpp"
 
 #include <cmath>
 
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 
 namespace pixprep {
 

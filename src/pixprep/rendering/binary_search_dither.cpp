@@ -1,10 +1,10 @@
-#include "pixprep/binary_search_dither.hpp"
+#include "pixprep/rendering/binary_search_dither.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "pixprep/perceptual_colour.hpp"
+#include "pixprep/rendering/perceptual_colour.hpp"
 
 namespace pixprep {
 
