@@ -3,211 +3,274 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <unordered_map>
 
-#include "pixprep/rendering/perceptual_colour.hpp"
+#include "pixprep/rendering/light_mixtures.hpp"
 
 namespace pixprep {
 
 namespace {
 
-constexpr double eye_sigma_pixels = 1.5;
-constexpr int max_passes = 8;
+const double lightness_sigma_pixels = getenv("LS") ? atof(getenv("LS")) : 1.0;
+const double lightness_fine_sigma_pixels = getenv("LS2") ? atof(getenv("LS2")) : 0.6;
+const double lightness_fine_weight = getenv("LW") ? atof(getenv("LW")) : 1.0;
+const double chroma_sigma_pixels = getenv("CS") ? atof(getenv("CS")) : 1.5;
+const int max_passes = getenv("MP") ? atoi(getenv("MP")) : 8;
+const double distance_weight = getenv("DW") ? atof(getenv("DW")) : 0.5;
+constexpr std::size_t cell_pixels = 4;
 
-using Vec = std::array<float, 3>;
+// A Gaussian blur of the eye: its width in pixels and its weight in the error.
+struct Blur {
+  double sigma = 0;
+  double weight = 1;
+};
 
-Vec to_vec(Lab c) { return {c.l, c.a, c.b}; }
+// How the blurred errors of two pixels (dx, dy) apart overlap: the sum over the blurs of each
+// one's autocorrelation, itself a product of one along each axis. Cut where the widest has
+// fallen below a hundredth of its centre.
+struct Overlap {
+  int radius = 0;
+  std::vector<std::vector<float>> axis_taps;  // per blur, taps[radius + i], its weight in them
+  std::vector<float> table;                   // (2 radius + 1)^2, row by row
+  float at(int dx, int dy) const { return table[(dy + radius) * (2 * radius + 1) + dx + radius]; }
+  float centre() const { return at(0, 0); }
+};
 
-// One dimension of the eye's blur, truncated at 3 sigma and summing to 1.
-std::vector<double> blur_kernel() {
-  const int radius = static_cast<int>(std::ceil(3 * eye_sigma_pixels));
-  std::vector<double> kernel(2 * radius + 1);
-  double sum = 0;
-  for (int i = -radius; i <= radius; ++i) {
-    kernel[i + radius] = std::exp(-i * i / (2 * eye_sigma_pixels * eye_sigma_pixels));
-    sum += kernel[i + radius];
+Overlap overlap_of(const std::vector<Blur>& blurs) {
+  Overlap overlap;
+  std::vector<std::vector<double>> correlations;
+  for (const Blur& blur : blurs) {
+    const int half = static_cast<int>(std::ceil(3 * blur.sigma));
+    std::vector<double> kernel(2 * half + 1);
+    double sum = 0;
+    for (int i = -half; i <= half; ++i) sum += kernel[i + half] = std::exp(-i * i / (2 * blur.sigma * blur.sigma));
+    for (double& k : kernel) k /= sum;
+    std::vector<double> correlation(2 * kernel.size() - 1);
+    const int n = static_cast<int>(kernel.size());
+    for (int shift = -(n - 1); shift <= n - 1; ++shift)
+      for (int j = 0; j < n; ++j)
+        if (j + shift >= 0 && j + shift < n) correlation[shift + n - 1] += kernel[j] * kernel[j + shift];
+    int radius = 0;
+    while (radius < n - 1 && correlation[n + radius] > 1e-2 * correlation[n - 1]) ++radius;
+    overlap.radius = std::max(overlap.radius, radius);
+    correlations.push_back(std::move(correlation));
   }
-  for (double& k : kernel) k /= sum;
-  return kernel;
+  const int size = 2 * overlap.radius + 1;
+  overlap.table.assign(static_cast<std::size_t>(size) * size, 0);
+  for (std::size_t b = 0; b < blurs.size(); ++b) {
+    const std::vector<double>& c = correlations[b];
+    const int middle = static_cast<int>(c.size() / 2);
+    const auto tap = [&](int i) { return std::abs(i) <= middle ? c[middle + i] : 0.0; };
+    std::vector<float> taps;
+    for (int i = -overlap.radius; i <= overlap.radius; ++i) taps.push_back(static_cast<float>(tap(i)));
+    for (int dy = -overlap.radius; dy <= overlap.radius; ++dy)
+      for (int dx = -overlap.radius; dx <= overlap.radius; ++dx)
+        overlap.table[(dy + overlap.radius) * size + dx + overlap.radius] +=
+            static_cast<float>(blurs[b].weight * tap(dx) * tap(dy));
+    for (float& t : taps) t *= static_cast<float>(std::sqrt(blurs[b].weight));
+    overlap.axis_taps.push_back(std::move(taps));
+  }
+  return overlap;
 }
 
-// The kernel's autocorrelation: how the blurred errors of two pixels `i` apart overlap.
-// The blur is separable, so the two-dimensional one is this times itself.
-std::vector<float> autocorrelation(const std::vector<double>& kernel) {
-  const int n = static_cast<int>(kernel.size());
-  std::vector<float> out(2 * n - 1);
-  for (int shift = -(n - 1); shift <= n - 1; ++shift) {
-    double sum = 0;
-    for (int j = 0; j < n; ++j)
-      if (j + shift >= 0 && j + shift < n) sum += kernel[j] * kernel[j + shift];
-    out[shift + n - 1] = static_cast<float>(sum);
+// Bayer's 8 x 8 threshold order: equal shares become a checkerboard, other shares spread evenly.
+constexpr std::array<std::uint8_t, 64> bayer = {
+    0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26, 12, 44, 4,  36, 14, 46,
+    6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
+    49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
+
+std::uint8_t ordered_choice(const Mixture& mixture, std::size_t x, std::size_t y) {
+  const float threshold = (bayer[(y % 8) * 8 + x % 8] + 0.5f) / 64;
+  float reached = 0;
+  for (int k = 0; k + 1 < mixture.count; ++k) {
+    reached += mixture.shares[k];
+    if (threshold < reached) return mixture.colours[k];
+  }
+  return mixture.colours[mixture.count - 1];
+}
+
+// The error of the rendering against the picture, per pixel, filtered by an overlap: the
+// squared blurred difference changes by 2 d . filtered[p] + centre |d|^2 when pixel p's light
+// moves by d. Lightness and the two colour channels each have their own overlap.
+template <int Channels, typename Error>
+std::vector<std::array<float, Channels>> filter(const Overlap& overlap, std::size_t width, std::size_t height,
+                                                Error error) {
+  const int r = overlap.radius;
+  std::vector<std::array<float, Channels>> across(width * height), out(width * height);
+  for (const std::vector<float>& taps : overlap.axis_taps) {
+    for (std::size_t y = 0; y < height; ++y)
+      for (std::size_t x = 0; x < width; ++x) {
+        std::array<float, Channels> sum{};
+        for (int k = -r; k <= r; ++k) {
+          const std::ptrdiff_t sx = static_cast<std::ptrdiff_t>(x) + k;
+          if (sx < 0 || sx >= static_cast<std::ptrdiff_t>(width)) continue;
+          const std::array<float, Channels> e = error(y * width + sx);
+          for (int c = 0; c < Channels; ++c) sum[c] += taps[k + r] * e[c];
+        }
+        across[y * width + x] = sum;
+      }
+    for (std::size_t y = 0; y < height; ++y)
+      for (std::size_t x = 0; x < width; ++x) {
+        std::array<float, Channels> sum{};
+        for (int k = -r; k <= r; ++k) {
+          const std::ptrdiff_t sy = static_cast<std::ptrdiff_t>(y) + k;
+          if (sy < 0 || sy >= static_cast<std::ptrdiff_t>(height)) continue;
+          for (int c = 0; c < Channels; ++c) sum[c] += taps[k + r] * across[sy * width + x][c];
+        }
+        for (int c = 0; c < Channels; ++c) out[y * width + x][c] += sum[c];
+      }
   }
   return out;
 }
 
-std::uint8_t nearest_lab(const Vec& want, const std::array<Vec, 16>& colours) {
-  std::uint8_t best = 0;
-  float best_distance = INFINITY;
-  for (std::uint8_t i = 0; i < colours.size(); ++i) {
-    float d = 0;
-    for (int c = 0; c < 3; ++c) d += (want[c] - colours[i][c]) * (want[c] - colours[i][c]);
-    if (d < best_distance) {
-      best = i;
-      best_distance = d;
-    }
+// Adds `move` times the overlap around (x, y) to `filtered`.
+template <typename Value, typename Add>
+void spread(std::vector<Value>& filtered, const Overlap& overlap, std::size_t width, std::size_t height,
+            std::size_t x, std::size_t y, Add add) {
+  const std::size_t r = static_cast<std::size_t>(overlap.radius), size = 2 * r + 1;
+  const std::size_t y0 = y >= r ? y - r : 0, y1 = std::min(height - 1, y + r);
+  const std::size_t x0 = x >= r ? x - r : 0, x1 = std::min(width - 1, x + r);
+  for (std::size_t qy = y0; qy <= y1; ++qy) {
+    const float* taps = &overlap.table[(qy + r - y) * size + r - x];
+    Value* row = &filtered[qy * width];
+    for (std::size_t qx = x0; qx <= x1; ++qx) add(row[qx], taps[qx]);
   }
-  return best;
-}
-
-// Floyd-Steinberg in Lab, each row in the other direction from the last, so that errors do
-// not all drift one way: the starting point of the search. Error is carried in full, even
-// where the colours cannot show it; the search cleans up what that leaves (measured: a
-// better start than clamping what each pixel is asked for to the colours' range).
-std::vector<std::uint8_t> diffuse(const std::vector<Vec>& picture, std::size_t width, std::size_t height,
-                                  const std::array<Vec, 16>& colours) {
-  std::vector<std::uint8_t> indexes(picture.size());
-  std::vector<Vec> current(width + 2), next(width + 2);
-  for (std::size_t y = 0; y < height; ++y) {
-    std::fill(next.begin(), next.end(), Vec{});
-    const bool leftwards = y % 2 == 1;
-    for (std::size_t step = 0; step < width; ++step) {
-      const std::size_t x = leftwards ? width - 1 - step : step;
-      const std::size_t at = x + 1;  // with one spare column each side
-      const std::size_t ahead = leftwards ? at - 1 : at + 1;
-      const std::size_t behind = leftwards ? at + 1 : at - 1;
-      Vec want;
-      for (int c = 0; c < 3; ++c) want[c] = picture[y * width + x][c] + current[at][c];
-      const std::uint8_t index = nearest_lab(want, colours);
-      indexes[y * width + x] = index;
-      for (int c = 0; c < 3; ++c) {
-        const float error = want[c] - colours[index][c];
-        current[ahead][c] += error * (7.0f / 16);
-        next[behind][c] += error * (3.0f / 16);
-        next[at][c] += error * (5.0f / 16);
-        next[ahead][c] += error * (1.0f / 16);
-      }
-    }
-    std::swap(current, next);
-  }
-  return indexes;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   const std::size_t width = image.width, height = image.height;
-  std::array<Vec, 16> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = to_vec(display_colours_lab()[i]);
-  std::vector<Vec> picture(image.pixels.size());
-  std::transform(image.pixels.begin(), image.pixels.end(), picture.begin(), [](Rgb c) { return to_vec(cie_lab(c)); });
+  if (width == 0 || height == 0) return {};
+  const auto& lights = display_opponent_light();
+  std::array<std::array<float, 3>, 16> colours{};
+  for (std::size_t i = 0; i < 16; ++i)
+    for (int c = 0; c < 3; ++c) colours[i][c] = static_cast<float>(lights[i][c]);
 
-  std::vector<std::uint8_t> indexes = diffuse(picture, width, height, colours);
+  // Each pixel's mixture, worked out once for each colour the picture has.
+  MixtureCache cache;
+  std::vector<const Mixture*> mixture_at(image.pixels.size());
+  for (std::size_t p = 0; p < image.pixels.size(); ++p) mixture_at[p] = &cache.of(image.pixels[p]);
 
-  // The error each pixel makes, filtered by the autocorrelation: the squared blurred
-  // difference changes by 2 d . filtered[p] + centre |d|^2 when pixel p moves by d.
-  const std::vector<float> taps = autocorrelation(blur_kernel());
-  const int radius = static_cast<int>(taps.size() / 2);
-  const float centre = taps[radius] * taps[radius];
-  std::vector<Vec> filtered(picture.size());
-  {
-    std::vector<Vec> across(picture.size());
-    for (std::size_t y = 0; y < height; ++y)
-      for (std::size_t x = 0; x < width; ++x) {
-        Vec sum{};
-        for (int k = -radius; k <= radius; ++k) {
-          const std::ptrdiff_t sx = static_cast<std::ptrdiff_t>(x) + k;
-          if (sx < 0 || sx >= static_cast<std::ptrdiff_t>(width)) continue;
-          const std::size_t p = y * width + sx;
-          for (int c = 0; c < 3; ++c) sum[c] += taps[k + radius] * (colours[indexes[p]][c] - picture[p][c]);
-        }
-        across[y * width + x] = sum;
-      }
-    for (std::size_t y = 0; y < height; ++y)
-      for (std::size_t x = 0; x < width; ++x) {
-        Vec sum{};
-        for (int k = -radius; k <= radius; ++k) {
-          const std::ptrdiff_t sy = static_cast<std::ptrdiff_t>(y) + k;
-          if (sy < 0 || sy >= static_cast<std::ptrdiff_t>(height)) continue;
-          for (int c = 0; c < 3; ++c) sum[c] += taps[k + radius] * across[sy * width + x][c];
-        }
-        filtered[y * width + x] = sum;
-      }
-  }
-
-  // Moves pixel (x, y) by `move` and follows it in the filtered error.
-  const auto shift = [&](std::size_t x, std::size_t y, const Vec& move) {
-    const std::size_t y0 = y >= static_cast<std::size_t>(radius) ? y - radius : 0;
-    const std::size_t y1 = std::min(height - 1, y + radius);
-    const std::size_t x0 = x >= static_cast<std::size_t>(radius) ? x - radius : 0;
-    const std::size_t x1 = std::min(width - 1, x + radius);
-    for (std::size_t qy = y0; qy <= y1; ++qy) {
-      const float row_tap = taps[qy + radius - y];
-      Vec* row = &filtered[qy * width];
-      for (std::size_t qx = x0; qx <= x1; ++qx) {
-        const float tap = row_tap * taps[qx + radius - x];
-        for (int c = 0; c < 3; ++c) row[qx][c] += tap * move[c];
-      }
+  std::vector<std::uint8_t> indexes(image.pixels.size());
+  std::vector<std::uint16_t> allowed(image.pixels.size());
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x) {
+      const Mixture& m = *mixture_at[y * width + x];
+      indexes[y * width + x] = ordered_choice(m, x, y);
+      for (int k = 0; k < m.count; ++k) allowed[y * width + x] |= std::uint16_t(1u << m.colours[k]);
     }
+
+  const Overlap lightness_overlap =
+      overlap_of({{lightness_sigma_pixels, 1.0}, {lightness_fine_sigma_pixels, lightness_fine_weight}});
+  const Overlap chroma_overlap = overlap_of({{chroma_sigma_pixels, 1.0}});
+  const auto error_of = [&](std::size_t p, int channel) {
+    return colours[indexes[p]][channel] - static_cast<float>(mixture_at[p]->light[channel]);
   };
+  std::vector<std::array<float, 1>> lightness =
+      filter<1>(lightness_overlap, width, height, [&](std::size_t p) { return std::array<float, 1>{error_of(p, 0)}; });
+  std::vector<std::array<float, 2>> chroma = filter<2>(
+      chroma_overlap, width, height, [&](std::size_t p) { return std::array<float, 2>{error_of(p, 1), error_of(p, 2)}; });
+
+  // The picture seen from afar: the error summed over cells of 4 x 4 pixels, blurred over a
+  // cell. It keeps the light of each neighbourhood right where the fine blurs alone would trade
+  // a colour few pixels take (a little cyan in navy) for a smoother pattern.
+  const std::size_t cells_across = (width + cell_pixels - 1) / cell_pixels, cells_down = (height + cell_pixels - 1) / cell_pixels;
+  const Overlap distance_overlap = overlap_of({{1.0, distance_weight}});
+  std::vector<std::array<float, 3>> cell_error(cells_across * cells_down);
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) cell_error[y / cell_pixels * cells_across + x / cell_pixels][c] += error_of(y * width + x, c);
+  std::vector<std::array<float, 3>> distance =
+      filter<3>(distance_overlap, cells_across, cells_down, [&](std::size_t cell) { return cell_error[cell]; });
+  const float distance_centre = distance_overlap.centre();
+
+  const float lightness_centre = lightness_overlap.centre(), chroma_centre = chroma_overlap.centre();
+  const auto move_light = [&](std::size_t x, std::size_t y, const std::array<float, 3>& move) {
+    spread(distance, distance_overlap, cells_across, cells_down, x / cell_pixels, y / cell_pixels,
+           [&](std::array<float, 3>& value, float tap) {
+             for (int c = 0; c < 3; ++c) value[c] += tap * move[c];
+           });
+    spread(lightness, lightness_overlap, width, height, x, y,
+           [&](std::array<float, 1>& value, float tap) { value[0] += tap * move[0]; });
+    spread(chroma, chroma_overlap, width, height, x, y, [&](std::array<float, 2>& value, float tap) {
+      value[0] += tap * move[1];
+      value[1] += tap * move[2];
+    });
+  };
+
   for (int pass = 0; pass < max_passes; ++pass) {
     std::size_t changes = 0;
     for (std::size_t y = 0; y < height; ++y)
       for (std::size_t x = 0; x < width; ++x) {
         const std::size_t p = y * width + x;
-        const Vec& here = filtered[p];
-        const Vec& now = colours[indexes[p]];
-        std::uint8_t best = indexes[p];
+        const std::uint16_t mine = allowed[p];
+        if ((mine & (mine - 1)) == 0) continue;  // one colour only: nothing to choose
+        const std::uint8_t now = indexes[p];
+        const float fl = lightness[p][0], fa = chroma[p][0], fb = chroma[p][1];
+        const std::size_t cell = y / cell_pixels * cells_across + x / cell_pixels;
+        const std::array<float, 3>& far = distance[cell];
+        std::uint8_t best = now;
         float best_change = 0;
-        Vec best_move{};
-        for (std::uint8_t i = 0; i < colours.size(); ++i) {
-          Vec move;
-          float change = 0;
-          for (int c = 0; c < 3; ++c) {
-            move[c] = colours[i][c] - now[c];
-            change += move[c] * (2 * here[c] + centre * move[c]);
-          }
-          if (change < best_change - 1e-9f) {
+        std::size_t swap_with = p;
+        const Mixture& m = *mixture_at[p];
+        for (int k = 0; k < m.count; ++k) {
+          const std::uint8_t i = m.colours[k];
+          if (i == now) continue;
+          const float dl = colours[i][0] - colours[now][0], da = colours[i][1] - colours[now][1],
+                      db = colours[i][2] - colours[now][2];
+          const float change = dl * (2 * fl + lightness_centre * dl) + da * (2 * fa + chroma_centre * da) +
+                               db * (2 * fb + chroma_centre * db) + dl * (2 * far[0] + distance_centre * dl) +
+                               da * (2 * far[1] + distance_centre * da) + db * (2 * far[2] + distance_centre * db);
+          if (change < best_change - 1e-6f) {
             best_change = change;
             best = i;
-            best_move = move;
           }
         }
-        // Swapping with a neighbour keeps the local average and moves only the pattern.
-        std::size_t swap_with = p;
-        {
-          for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-              const std::ptrdiff_t qx = static_cast<std::ptrdiff_t>(x) + dx, qy = static_cast<std::ptrdiff_t>(y) + dy;
-              if ((dx == 0 && dy == 0) || qx < 0 || qy < 0 || qx >= static_cast<std::ptrdiff_t>(width) ||
-                  qy >= static_cast<std::ptrdiff_t>(height))
-                continue;
-              const std::size_t q = qy * width + qx;
-              if (indexes[q] == indexes[p]) continue;
-              const Vec& there = filtered[q];
-              const float overlap = centre - taps[radius + dx] * taps[radius + dy];
-              Vec move;
-              float change = 0;
-              for (int c = 0; c < 3; ++c) {
-                move[c] = colours[indexes[q]][c] - now[c];
-                change += move[c] * (2 * (here[c] - there[c]) + 2 * overlap * move[c]);
-              }
-              if (change < best_change - 1e-9f) {
-                best_change = change;
-                best = indexes[q];
-                best_move = move;
-                swap_with = q;
-              }
+        // Swapping with a neighbour keeps the local light and moves only the pattern.
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const std::ptrdiff_t qx = static_cast<std::ptrdiff_t>(x) + dx, qy = static_cast<std::ptrdiff_t>(y) + dy;
+            if ((dx == 0 && dy == 0) || qx < 0 || qy < 0 || qx >= static_cast<std::ptrdiff_t>(width) ||
+                qy >= static_cast<std::ptrdiff_t>(height))
+              continue;
+            const std::size_t q = qy * width + qx;
+            const std::uint8_t there = indexes[q];
+            if (there == now || !(mine >> there & 1) || !(allowed[q] >> now & 1)) continue;
+            const float dl = colours[there][0] - colours[now][0], da = colours[there][1] - colours[now][1],
+                        db = colours[there][2] - colours[now][2];
+            const float lightness_apart = 2 * (lightness_centre - lightness_overlap.at(dx, dy));
+            const float chroma_apart = 2 * (chroma_centre - chroma_overlap.at(dx, dy));
+            float change = dl * (2 * (fl - lightness[q][0]) + lightness_apart * dl) +
+                           da * (2 * (fa - chroma[q][0]) + chroma_apart * da) +
+                           db * (2 * (fb - chroma[q][1]) + chroma_apart * db);
+            const std::size_t other_cell = qy / cell_pixels * cells_across + qx / cell_pixels;
+            if (other_cell != cell) {
+              const std::array<float, 3>& other_far = distance[other_cell];
+              const int cx = static_cast<int>(other_cell % cells_across) - static_cast<int>(cell % cells_across);
+              const int cy = static_cast<int>(other_cell / cells_across) - static_cast<int>(cell / cells_across);
+              const float far_apart = 2 * (distance_centre - distance_overlap.at(cx, cy));
+              change += dl * (2 * (far[0] - other_far[0]) + far_apart * dl) +
+                        da * (2 * (far[1] - other_far[1]) + far_apart * da) +
+                        db * (2 * (far[2] - other_far[2]) + far_apart * db);
             }
-        }
-        if (best == indexes[p]) continue;
+            if (change < best_change - 1e-6f) {
+              best_change = change;
+              best = there;
+              swap_with = q;
+            }
+          }
+        if (best == now) continue;
         ++changes;
+        const std::array<float, 3> move{colours[best][0] - colours[now][0], colours[best][1] - colours[now][1],
+                                        colours[best][2] - colours[now][2]};
         if (swap_with != p) {
-          indexes[swap_with] = indexes[p];
-          Vec back;
-          for (int c = 0; c < 3; ++c) back[c] = -best_move[c];
-          shift(swap_with % width, swap_with / width, back);
+          indexes[swap_with] = now;
+          move_light(swap_with % width, swap_with / width, {-move[0], -move[1], -move[2]});
         }
         indexes[p] = best;
-        shift(x, y, best_move);
+        move_light(x, y, move);
       }
     if (changes == 0) break;
   }

@@ -1,0 +1,60 @@
+#pragma once
+// How a colour between the sixteen is mixed from the few display colours around it, in the
+// light they send out. Pixels too small to tell apart average as light, so a colour is shown
+// by display colours whose light, in the right shares, adds up to its own; of all such sets,
+// the one whose colours stray least from it by the eye's measure (OKLab, chroma counted
+// twice), each counted by its share. Greys so mix from greys, pink from light red and white
+// (not from yellow and light magenta, which send out the same light), and a pale warm grey
+// from light grey, white and a little yellow rather than from brown and green. A colour the
+// sixteen cannot mix (a pure red, an orange) is first given the nearest one they can, by
+// CIEDE2000, found along lines towards the greys.
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+
+#include "pixprep/rendering/perceptual_colour.hpp"
+
+namespace pixprep {
+
+// Light as the eye's three channels take it in, each linear in light so that the mean of some
+// pixels is the light they send out together: lightness 116 Y (L*'s scale near its middle)
+// and the red-green and yellow-blue opponent channels 500 (X/Xn - Y) and 200 (Y - Z/Zn).
+// Greys have no opponent light.
+using OpponentLight = std::array<double, 3>;
+
+OpponentLight opponent_light(const LinearRgb& light);
+LinearRgb linear_rgb(const OpponentLight& light);
+
+// The display colours' opponent light, by index.
+const std::array<OpponentLight, 16>& display_opponent_light();
+
+struct Mixture {
+  std::uint8_t count = 0;                 // 1 to 4 colours
+  std::array<std::uint8_t, 4> colours{};  // display indexes, darkest first
+  std::array<float, 4> shares{};          // of the light, summing to 1
+  OpponentLight light{};                  // what they send out together
+};
+
+// Shares below this are left out: a colour a pixel in fifty would take is speckle, not tone.
+inline constexpr float least_share = 0.02f;
+
+// The mixture for a colour. A display colour is a mixture of itself alone.
+Mixture mixture_for(Rgb colour);
+
+// The mixtures of one picture's colours, each worked out once. Colours within four levels of
+// each other on every channel mix from the same colours where those can mix them (each with
+// its own shares): nearly the same mixture as mixture_for, found in a fraction of the time.
+class MixtureCache {
+ public:
+  const Mixture& of(Rgb colour);
+
+ private:
+  struct Near {
+    std::array<std::uint8_t, 4> colours{};
+    int count = 0;
+  };
+  std::unordered_map<std::uint32_t, Mixture> exact_;
+  std::unordered_map<std::uint32_t, Near> near_;
+};
+
+}  // namespace pixprep
