@@ -62,12 +62,15 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
   struct Case {
     Rgb colour;
     std::vector<std::uint8_t> colours;  // the colours the mixture may have
+    double within;                      // CIEDE2000 of its light from the colour
   };
   const Case cases[] = {
-      {{128, 128, 128}, {dark_grey, light_grey}},
-      {{250, 250, 250}, {light_grey, white}},
-      {{255, 128, 128}, {light_red, white}},  // pink: not from yellow and light magenta
-      {{200, 200, 190}, {light_grey, white, 11}},  // a pale warm grey: a little yellow, no brown or green
+      {{128, 128, 128}, {dark_grey, light_grey}, 0.5},
+      {{250, 250, 250}, {light_grey, white}, 0.5},
+      {{255, 128, 128}, {light_red, white}, 0.5},  // pink: not from yellow and light magenta
+      {{60, 20, 90}, {black, 4, 5, dark_grey}, 0.5},  // a dark purple: blue and magenta, no green
+      // A pale warm grey, C* 5: its faint tint weakened, so no speckle of brown and green.
+      {{200, 200, 190}, {light_grey, white, 11}, 3.0},
   };
   for (const Case& c : cases) {
     const pixprep::Mixture m = pixprep::mixture_for(c.colour);
@@ -78,7 +81,7 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
       total += m.shares[k];
     }
     EXPECT_NEAR(total, 1, 1e-5);
-    EXPECT_LT(pixprep::ciede2000(pixprep::cie_lab(c.colour), pixprep::cie_lab(pixprep::linear_rgb(m.light))), 0.5);
+    EXPECT_LT(pixprep::ciede2000(pixprep::cie_lab(c.colour), pixprep::cie_lab(pixprep::linear_rgb(m.light))), c.within);
   }
   for (std::uint8_t i = 0; i < 16; ++i) {
     const pixprep::Mixture m = pixprep::mixture_for(pixprep::display_colours()[i]);

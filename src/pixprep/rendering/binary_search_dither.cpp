@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <unordered_map>
 
 #include "pixprep/rendering/light_mixtures.hpp"
@@ -12,13 +12,19 @@ namespace pixprep {
 
 namespace {
 
-const double lightness_sigma_pixels = getenv("LS") ? atof(getenv("LS")) : 1.0;
-const double lightness_fine_sigma_pixels = getenv("LS2") ? atof(getenv("LS2")) : 0.6;
-const double lightness_fine_weight = getenv("LW") ? atof(getenv("LW")) : 1.0;
-const double chroma_sigma_pixels = getenv("CS") ? atof(getenv("CS")) : 1.5;
-const int max_passes = getenv("MP") ? atoi(getenv("MP")) : 8;
-const double distance_weight = getenv("DW") ? atof(getenv("DW")) : 0.5;
+// The eye's blurs, in pixels at the window's usual size. Lightness: a blur for the picture at
+// arm's length and a finer one, as it is seen enlarged, which also prefers the finest
+// patterns (a checkerboard to runs of two). Colour: a wider one. From afar: a blur over cells.
+// Weighed and measured with FLIP and butteraugli on the quality benchmark's pictures.
+constexpr double lightness_sigma_pixels = 1.0;
+constexpr double lightness_fine_sigma_pixels = 0.6;
+constexpr double lightness_fine_weight = 2.0;
+constexpr double chroma_sigma_pixels = 1.2;
+constexpr double distance_sigma_cells = 1.0;
+constexpr double distance_weight = 0.5;
 constexpr std::size_t cell_pixels = 4;
+constexpr std::size_t block_pixels = 8;
+constexpr int max_passes = 8;
 
 // A Gaussian blur of the eye: its width in pixels and its weight in the error.
 struct Blur {
@@ -150,8 +156,10 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
 
   // Each pixel's mixture, worked out once for each colour the picture has.
   MixtureCache cache;
+  std::vector<std::uint32_t> mixture_numbers(image.pixels.size());
+  for (std::size_t p = 0; p < image.pixels.size(); ++p) mixture_numbers[p] = cache.number_of(image.pixels[p]);
   std::vector<const Mixture*> mixture_at(image.pixels.size());
-  for (std::size_t p = 0; p < image.pixels.size(); ++p) mixture_at[p] = &cache.of(image.pixels[p]);
+  for (std::size_t p = 0; p < image.pixels.size(); ++p) mixture_at[p] = &cache[mixture_numbers[p]];
 
   std::vector<std::uint8_t> indexes(image.pixels.size());
   std::vector<std::uint16_t> allowed(image.pixels.size());
@@ -177,7 +185,7 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   // cell. It keeps the light of each neighbourhood right where the fine blurs alone would trade
   // a colour few pixels take (a little cyan in navy) for a smoother pattern.
   const std::size_t cells_across = (width + cell_pixels - 1) / cell_pixels, cells_down = (height + cell_pixels - 1) / cell_pixels;
-  const Overlap distance_overlap = overlap_of({{1.0, distance_weight}});
+  const Overlap distance_overlap = overlap_of({{distance_sigma_cells, distance_weight}});
   std::vector<std::array<float, 3>> cell_error(cells_across * cells_down);
   for (std::size_t y = 0; y < height; ++y)
     for (std::size_t x = 0; x < width; ++x)
@@ -200,10 +208,28 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
     });
   };
 
+  // Only blocks where something changed nearby in the last pass are looked at again: later
+  // passes change a few pixels in a hundred, and most of the picture is settled.
+  const std::size_t blocks_across = (width + block_pixels - 1) / block_pixels;
+  const std::size_t blocks_down = (height + block_pixels - 1) / block_pixels;
+  std::vector<std::uint8_t> unsettled(blocks_across * blocks_down, 1), unsettled_next(unsettled.size());
+  const std::size_t reach = static_cast<std::size_t>(std::max(lightness_overlap.radius, chroma_overlap.radius));
+  const auto unsettle = [&](std::size_t x, std::size_t y) {
+    const std::size_t bx0 = (x >= reach ? x - reach : 0) / block_pixels, bx1 = std::min(width - 1, x + reach) / block_pixels;
+    const std::size_t by0 = (y >= reach ? y - reach : 0) / block_pixels, by1 = std::min(height - 1, y + reach) / block_pixels;
+    for (std::size_t by = by0; by <= by1; ++by)
+      for (std::size_t bx = bx0; bx <= bx1; ++bx) unsettled_next[by * blocks_across + bx] = 1;
+  };
+
   for (int pass = 0; pass < max_passes; ++pass) {
     std::size_t changes = 0;
+    std::fill(unsettled_next.begin(), unsettled_next.end(), 0);
     for (std::size_t y = 0; y < height; ++y)
       for (std::size_t x = 0; x < width; ++x) {
+        if (!unsettled[y / block_pixels * blocks_across + x / block_pixels]) {
+          x += block_pixels - 1 - x % block_pixels;
+          continue;
+        }
         const std::size_t p = y * width + x;
         const std::uint16_t mine = allowed[p];
         if ((mine & (mine - 1)) == 0) continue;  // one colour only: nothing to choose
@@ -214,9 +240,8 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
         std::uint8_t best = now;
         float best_change = 0;
         std::size_t swap_with = p;
-        const Mixture& m = *mixture_at[p];
-        for (int k = 0; k < m.count; ++k) {
-          const std::uint8_t i = m.colours[k];
+        for (std::uint16_t rest = mine; rest != 0; rest &= static_cast<std::uint16_t>(rest - 1)) {
+          const auto i = static_cast<std::uint8_t>(std::countr_zero(rest));
           if (i == now) continue;
           const float dl = colours[i][0] - colours[now][0], da = colours[i][1] - colours[now][1],
                       db = colours[i][2] - colours[now][2];
@@ -271,7 +296,10 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
         }
         indexes[p] = best;
         move_light(x, y, move);
+        unsettle(x, y);
+        if (swap_with != p) unsettle(swap_with % width, swap_with / width);
       }
+    std::swap(unsettled, unsettled_next);
     if (changes == 0) break;
   }
   return indexes;

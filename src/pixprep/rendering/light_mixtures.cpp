@@ -238,8 +238,17 @@ std::optional<std::uint8_t> display_index_of(Rgb colour) {
   return std::nullopt;
 }
 
+// A faint tint, which the sixteen could show only as a scattering of some strong colour (a
+// yellow dot in fifty on an off-white wall), is shown as the grey it nearly is; tints fade in
+// from C* 3 to full at C* 9.
+constexpr double faint_chroma = 3, full_chroma = 9;
+
 Vec mixable_light(Rgb colour) {
-  const Vec point = opponent_light(linear_rgb(colour));
+  Vec point = opponent_light(linear_rgb(colour));
+  const Lab seen = cie_lab(colour);
+  const double kept = std::clamp((std::hypot(seen.a, seen.b) - faint_chroma) / (full_chroma - faint_chroma), 0.0, 1.0);
+  point[1] *= kept;
+  point[2] *= kept;
   return in_hull(point) ? point : nearest_mixable(point);
 }
 
@@ -250,11 +259,14 @@ Mixture from_shares(const std::array<double, 16>& shares) {
   double kept = 0;
   for (double share : shares)
     if (share >= least_share) kept += share;
-  std::array<std::uint8_t, 16> order{};
-  for (std::uint8_t i = 0; i < 16; ++i) order[i] = i;
   const auto& lights = display_opponent_light();
-  std::stable_sort(order.begin(), order.end(), [&](std::uint8_t x, std::uint8_t y) { return lights[x][0] < lights[y][0]; });
-  for (std::uint8_t i : order) {
+  static const std::array<std::uint8_t, 16> darkest_first = [&] {
+    std::array<std::uint8_t, 16> order{};
+    for (std::uint8_t i = 0; i < 16; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint8_t x, std::uint8_t y) { return lights[x][0] < lights[y][0]; });
+    return order;
+  }();
+  for (std::uint8_t i : darkest_first) {
     if (shares[i] < least_share || mixture.count == 4) continue;
     mixture.colours[mixture.count] = i;
     mixture.shares[mixture.count] = static_cast<float>(shares[i] / kept);
@@ -331,11 +343,45 @@ Mixture mixture_for(Rgb colour) {
   return from_shares(cheapest_mixture(point, strays(point)));
 }
 
-const Mixture& MixtureCache::of(Rgb colour) {
-  const std::uint32_t key = std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
-  if (const auto found = exact_.find(key); found != exact_.end()) return found->second;
-  if (const auto index = display_index_of(colour)) return exact_.emplace(key, single(*index)).first->second;
+namespace {
+
+std::size_t slot_of(std::uint32_t key, std::size_t slots) {
+  return static_cast<std::size_t>((key * 2654435761u) >> 8) & (slots - 1);
+}
+
+}  // namespace
+
+std::uint32_t MixtureCache::number_of(Rgb colour) {
+  const std::uint32_t key = (std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b) + 1;
+  std::size_t slot = slot_of(key, keys_.size());
+  while (keys_[slot] != 0) {
+    if (keys_[slot] == key) return numbers_[slot];
+    slot = (slot + 1) & (keys_.size() - 1);
+  }
+  keys_[slot] = key;
+  numbers_[slot] = static_cast<std::uint32_t>(mixtures_.size());
+  mixtures_.push_back(work_out(colour));
+  if (mixtures_.size() * 2 > keys_.size()) grow();
+  return static_cast<std::uint32_t>(mixtures_.size() - 1);
+}
+
+void MixtureCache::grow() {
+  std::vector<std::uint32_t> keys(keys_.size() * 2), numbers(keys_.size() * 2);
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    if (keys_[i] == 0) continue;
+    std::size_t slot = slot_of(keys_[i], keys.size());
+    while (keys[slot] != 0) slot = (slot + 1) & (keys.size() - 1);
+    keys[slot] = keys_[i];
+    numbers[slot] = numbers_[i];
+  }
+  keys_ = std::move(keys);
+  numbers_ = std::move(numbers);
+}
+
+Mixture MixtureCache::work_out(Rgb colour) {
+  if (const auto index = display_index_of(colour)) return single(*index);
   // The colours the middle of this colour's neighbourhood mixes from, found once.
+  const std::uint32_t key = std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
   const std::uint32_t near_key = key >> 2 & 0x3F3F3F;
   auto near = near_.find(near_key);
   if (near == near_.end()) {
@@ -349,7 +395,7 @@ const Mixture& MixtureCache::of(Rgb colour) {
   const Vec point = mixable_light(colour);
   std::optional<std::array<double, 16>> shares = shares_among(near->second.colours, near->second.count, point);
   if (!shares) shares = cheapest_mixture(point, strays(point));
-  return exact_.emplace(key, from_shares(*shares)).first->second;
+  return from_shares(*shares);
 }
 
 }  // namespace pixprep

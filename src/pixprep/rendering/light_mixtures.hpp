@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "pixprep/rendering/perceptual_colour.hpp"
 
@@ -46,14 +47,23 @@ Mixture mixture_for(Rgb colour);
 // its own shares): nearly the same mixture as mixture_for, found in a fraction of the time.
 class MixtureCache {
  public:
-  const Mixture& of(Rgb colour);
+  // The number of the colour's mixture: the same for the same colour, counting from 0.
+  std::uint32_t number_of(Rgb colour);
+  const Mixture& operator[](std::uint32_t number) const { return mixtures_[number]; }
 
  private:
   struct Near {
     std::array<std::uint8_t, 4> colours{};
     int count = 0;
   };
-  std::unordered_map<std::uint32_t, Mixture> exact_;
+  Mixture work_out(Rgb colour);
+  void grow();
+
+  // An open-addressed table from colour to number (the colour plus one; 0 where empty), as a
+  // photograph has a new colour every other pixel.
+  std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(1024);
+  std::vector<std::uint32_t> numbers_ = std::vector<std::uint32_t>(1024);
+  std::vector<Mixture> mixtures_;
   std::unordered_map<std::uint32_t, Near> near_;
 };
 
