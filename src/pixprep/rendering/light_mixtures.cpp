@@ -128,14 +128,17 @@ std::array<double, 16> strays(const Vec& point) {
 
 // The shares of the sixteen colours that mix `point` at the least cost (the sum of each
 // share times its colour's cost): a linear programme of four equations (three of light, one
-// of shares) solved by the two-phase simplex method with Bland's rule, which cannot cycle on
-// the many ties the palette's lattice gives.
-std::array<double, 16> cheapest_mixture(const Vec& point, const std::array<double, 16>& cost) {
+// of shares) solved by the two-phase simplex method, ending with Bland's rule, which cannot
+// cycle on the many ties the palette's lattice gives. Only the colours in `usable` (a bit for each) take
+// part; nothing when those cannot mix the point.
+std::optional<std::array<double, 16>> cheapest_mixture(const Vec& point, const std::array<double, 16>& cost,
+                                                       std::uint16_t usable) {
   constexpr int rows = 4, colours = 16, columns = colours + rows;  // then the right-hand side
   constexpr double tiny = 1e-10;
   std::array<std::array<double, columns + 1>, rows> t{};
   for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < colours; ++j) t[i][j] = i < 3 ? geometry().points[j][i] / 100 : 1.0;
+    for (int j = 0; j < colours; ++j)
+      if (usable >> j & 1) t[i][j] = i < 3 ? geometry().points[j][i] / 100 : 1.0;
     t[i][columns] = i < 3 ? point[i] / 100 : 1.0;
     if (t[i][columns] < 0)
       for (double& v : t[i]) v = -v;
@@ -157,9 +160,14 @@ std::array<double, 16> cheapest_mixture(const Vec& point, const std::array<doubl
   };
   const auto solve = [&](int enterable) {
     for (int guard = 0; guard < 200; ++guard) {
+      // The steepest column first, as it takes the fewest steps; Bland's lowest index once a
+      // few steps have been taken, as that cannot cycle.
       int entering = -1;
-      for (int j = 0; j < enterable && entering < 0; ++j)
-        if (objective[j] < -tiny) entering = j;
+      for (int j = 0; j < enterable; ++j)
+        if (objective[j] < -tiny && (entering < 0 || (guard < 16 && objective[j] < objective[entering]))) {
+          entering = j;
+          if (guard >= 16) break;
+        }
       if (entering < 0) return;
       int leaving = -1;
       double ratio = INFINITY;
@@ -182,6 +190,8 @@ std::array<double, 16> cheapest_mixture(const Vec& point, const std::array<doubl
       for (int i = 0; i < rows; ++i) objective[j] -= t[i][j];
   }
   solve(colours);
+  for (int i = 0; i < rows; ++i)
+    if (basis[i] >= colours && t[i][columns] > 1e-9) return std::nullopt;
   // Stand-ins left in the basis at zero are swapped for colours where possible.
   for (int i = 0; i < rows; ++i)
     if (basis[i] >= colours)
@@ -201,6 +211,40 @@ std::array<double, 16> cheapest_mixture(const Vec& point, const std::array<doubl
   for (int i = 0; i < rows; ++i)
     if (basis[i] < colours) shares[basis[i]] = std::max(0.0, t[i][columns]);
   return shares;
+}
+
+// The cheapest mixture whose shares are all large enough to show: a colour whose share would
+// be too small is left out and the rest mixed again, so that the light stays the point's
+// (dropping the share alone would lose its light: 1.5 % of white darkens a pale grey
+// visibly). Where the others cannot mix the point, the small share stays, to be dropped later.
+std::array<double, 16> showable_mixture(const Vec& point) {
+  const std::array<double, 16> cost = strays(point);
+  std::uint16_t usable = 0xFFFF;
+  std::optional<std::array<double, 16>> shares = cheapest_mixture(point, cost, usable);
+  if (!shares) {
+    // Only rounding can leave a point of the hull unmixable: then its nearest colour alone.
+    std::array<double, 16> nearest{};
+    int best = 0;
+    for (int i = 1; i < 16; ++i) {
+      const Vec a = minus(geometry().points[i], point), b = minus(geometry().points[best], point);
+      if (dot(a, a) < dot(b, b)) best = i;
+    }
+    nearest[best] = 1;
+    return nearest;
+  }
+  for (int round = 0; round < 4; ++round) {
+    int smallest = -1;
+    for (int i = 0; i < 16; ++i)
+      if ((*shares)[i] > 0 && (*shares)[i] < least_share && (smallest < 0 || (*shares)[i] < (*shares)[smallest]))
+        smallest = i;
+    if (smallest < 0) break;
+    const auto without = static_cast<std::uint16_t>(usable & ~(1u << smallest));
+    const std::optional<std::array<double, 16>> again = cheapest_mixture(point, cost, without);
+    if (!again) break;
+    usable = without;
+    shares = again;
+  }
+  return *shares;
 }
 
 }  // namespace
@@ -254,11 +298,11 @@ Vec mixable_light(Rgb colour) {
 
 // The mixture of the shares that are large enough to show, darkest colour first, so that an
 // ordered start puts the lightest where its threshold is highest.
-Mixture from_shares(const std::array<double, 16>& shares) {
+Mixture from_shares(const std::array<double, 16>& shares, double smallest_kept) {
   Mixture mixture;
   double kept = 0;
   for (double share : shares)
-    if (share >= least_share) kept += share;
+    if (share > 0 && share >= smallest_kept) kept += share;
   const auto& lights = display_opponent_light();
   static const std::array<std::uint8_t, 16> darkest_first = [&] {
     std::array<std::uint8_t, 16> order{};
@@ -267,7 +311,7 @@ Mixture from_shares(const std::array<double, 16>& shares) {
     return order;
   }();
   for (std::uint8_t i : darkest_first) {
-    if (shares[i] < least_share || mixture.count == 4) continue;
+    if (shares[i] <= 0 || shares[i] < smallest_kept || mixture.count == 4) continue;
     mixture.colours[mixture.count] = i;
     mixture.shares[mixture.count] = static_cast<float>(shares[i] / kept);
     ++mixture.count;
@@ -280,7 +324,7 @@ Mixture from_shares(const std::array<double, 16>& shares) {
 Mixture single(std::uint8_t index) {
   std::array<double, 16> shares{};
   shares[index] = 1;
-  return from_shares(shares);
+  return from_shares(shares, least_share);
 }
 
 // The shares of `colours` (a few, as a cheapest mixture left them) that mix `point` exactly,
@@ -340,7 +384,7 @@ int colours_with_shares(const std::array<double, 16>& shares, std::array<std::ui
 Mixture mixture_for(Rgb colour) {
   if (const auto index = display_index_of(colour)) return single(*index);
   const Vec point = mixable_light(colour);
-  return from_shares(cheapest_mixture(point, strays(point)));
+  return from_shares(showable_mixture(point), least_share);
 }
 
 namespace {
@@ -389,13 +433,15 @@ Mixture MixtureCache::work_out(Rgb colour) {
                      static_cast<std::uint8_t>((colour.b & 0xFC) + 2)};
     const Vec point = mixable_light(middle);
     Near entry;
-    entry.count = colours_with_shares(cheapest_mixture(point, strays(point)), entry.colours);
+    entry.count = colours_with_shares(showable_mixture(point), entry.colours);
     near = near_.emplace(near_key, entry).first;
   }
   const Vec point = mixable_light(colour);
   std::optional<std::array<double, 16>> shares = shares_among(near->second.colours, near->second.count, point);
-  if (!shares) shares = cheapest_mixture(point, strays(point));
-  return from_shares(*shares);
+  // A share that comes out small here is kept, not dropped: the colour is one of the
+  // neighbourhood's, and dropping it would lose its light.
+  if (shares) return from_shares(*shares, 1e-3);
+  return from_shares(showable_mixture(point), least_share);
 }
 
 }  // namespace pixprep

@@ -36,7 +36,8 @@ struct Mixture {
   OpponentLight light{};                  // what they send out together
 };
 
-// Shares below this are left out: a colour a pixel in fifty would take is speckle, not tone.
+// A mixture has no share below this: a colour a pixel in fifty would take is speckle, not
+// tone, so it is left out and the others mixed again (where they can mix the colour alone).
 inline constexpr float least_share = 0.02f;
 
 // The mixture for a colour. A display colour is a mixture of itself alone.
