@@ -233,13 +233,21 @@ std::array<double, 16> showable_mixture(const Vec& point) {
     return nearest;
   }
   for (int round = 0; round < 4; ++round) {
+    std::uint16_t small = 0;
     int smallest = -1;
     for (int i = 0; i < 16; ++i)
-      if ((*shares)[i] > 0 && (*shares)[i] < least_share && (smallest < 0 || (*shares)[i] < (*shares)[smallest]))
-        smallest = i;
-    if (smallest < 0) break;
-    const auto without = static_cast<std::uint16_t>(usable & ~(1u << smallest));
-    const std::optional<std::array<double, 16>> again = cheapest_mixture(point, cost, without);
+      if ((*shares)[i] > 0 && (*shares)[i] < least_share) {
+        small = static_cast<std::uint16_t>(small | 1u << i);
+        if (smallest < 0 || (*shares)[i] < (*shares)[smallest]) smallest = i;
+      }
+    if (small == 0) break;
+    // All the small ones out at once, or where the rest cannot mix the point, the smallest.
+    std::optional<std::array<double, 16>> again = cheapest_mixture(point, cost, static_cast<std::uint16_t>(usable & ~small));
+    auto without = static_cast<std::uint16_t>(usable & ~small);
+    if (!again && (small & (small - 1)) != 0) {
+      without = static_cast<std::uint16_t>(usable & ~(1u << smallest));
+      again = cheapest_mixture(point, cost, without);
+    }
     if (!again) break;
     usable = without;
     shares = again;
@@ -330,7 +338,7 @@ Mixture single(std::uint8_t index) {
 // The shares of `colours` (a few, as a cheapest mixture left them) that mix `point` exactly,
 // if they can: least squares on the light with the shares summing to 1, then checked.
 std::optional<std::array<double, 16>> shares_among(const std::array<std::uint8_t, 4>& colours, int count,
-                                                  const Vec& point) {
+                                                  const Vec& point, double within = 1e-6) {
   const auto& p = geometry().points;
   std::array<double, 16> shares{};
   if (count == 0) return std::nullopt;
@@ -366,7 +374,7 @@ std::optional<std::array<double, 16>> shares_among(const std::array<std::uint8_t
     first -= share;
     for (int c = 0; c < 3; ++c) mixed[c] += share * directions[k][c];
   }
-  if (first < -1e-9 || length(minus(mixed, point)) > 1e-6) return std::nullopt;
+  if (first < -1e-9 || length(minus(mixed, point)) > within) return std::nullopt;
   shares[colours[0]] = std::max(0.0, first);
   return shares;
 }
@@ -438,10 +446,18 @@ Mixture MixtureCache::work_out(Rgb colour) {
   }
   const Vec point = mixable_light(colour);
   std::optional<std::array<double, 16>> shares = shares_among(near->second.colours, near->second.count, point);
-  // A share that comes out small here is kept, not dropped: the colour is one of the
-  // neighbourhood's, and dropping it would lose its light.
-  if (shares) return from_shares(*shares, 1e-3);
-  return from_shares(showable_mixture(point), least_share);
+  const auto too_small = [](double share) { return share > 1e-9 && share < least_share; };
+  if (shares && std::any_of(shares->begin(), shares->end(), too_small)) {
+    // A colour too small a share to show: the others mix what they can of the light, by
+    // least squares, if that comes within a tenth of a unit of lightness (about 0.1 L*).
+    Near fewer;
+    for (int k = 0; k < near->second.count; ++k)
+      if (!too_small((*shares)[near->second.colours[k]])) fewer.colours[fewer.count++] = near->second.colours[k];
+    shares = shares_among(fewer.colours, fewer.count, point, 0.1);
+    if (shares && std::any_of(shares->begin(), shares->end(), too_small)) shares.reset();
+  }
+  if (!shares) shares = showable_mixture(point);
+  return from_shares(*shares, least_share);
 }
 
 }  // namespace pixprep
