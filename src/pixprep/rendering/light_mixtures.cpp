@@ -214,9 +214,9 @@ std::optional<std::array<double, 16>> cheapest_mixture(const Vec& point, const s
 }
 
 // The cheapest mixture whose shares are all large enough to show: a colour whose share would
-// be too small is left out and the rest mixed again, so that the light stays the point's
-// (dropping the share alone would lose its light: 1.5 % of white darkens a pale grey
-// visibly). Where the others cannot mix the point, the small share stays, to be dropped later.
+// be too small is left out and the rest of its colours mixed again, so that the light stays
+// the point's (dropping the share alone would lose its light: 1.5 % of white darkens a pale
+// grey visibly). Where they cannot mix the point, the small share stays, to be dropped later.
 std::array<double, 16> showable_mixture(const Vec& point) {
   const std::array<double, 16> cost = strays(point);
   std::uint16_t usable = 0xFFFF;
@@ -232,6 +232,11 @@ std::array<double, 16> showable_mixture(const Vec& point) {
     nearest[best] = 1;
     return nearest;
   }
+  // Mixed again only from the colours the cheapest mixture had: others could mix the light
+  // too, but not as near (a grey from red and cyan where light grey's share was too small).
+  usable = 0;
+  for (int i = 0; i < 16; ++i)
+    if ((*shares)[i] > 1e-6) usable = static_cast<std::uint16_t>(usable | 1u << i);
   for (int round = 0; round < 4; ++round) {
     std::uint16_t small = 0;
     int smallest = -1;
@@ -379,11 +384,12 @@ std::optional<std::array<double, 16>> shares_among(const std::array<std::uint8_t
   return shares;
 }
 
-// The colours with a share in a cheapest mixture, however small.
+// The colours with a share in a cheapest mixture, however small (but not rounding's leftovers:
+// a grey mixed from greys can also be a grey with red and cyan at shares of 1e-12).
 int colours_with_shares(const std::array<double, 16>& shares, std::array<std::uint8_t, 4>& colours) {
   int count = 0;
   for (std::uint8_t i = 0; i < 16 && count < 4; ++i)
-    if (shares[i] > 0) colours[count++] = i;
+    if (shares[i] > 1e-6) colours[count++] = i;
   return count;
 }
 
