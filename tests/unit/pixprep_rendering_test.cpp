@@ -67,7 +67,7 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
   const Case cases[] = {
       {{128, 128, 128}, {dark_grey, light_grey}, 0.5},
       {{250, 250, 250}, {light_grey, white}, 0.5},
-      {{255, 128, 128}, {light_red, white}, 0.5},  // pink: not from yellow and light magenta
+      {{255, 128, 128}, {light_red, white, light_grey}, 0.5},  // pink: not from yellow and light magenta
       {{60, 20, 90}, {black, 4, 5, dark_grey}, 0.5},  // a dark purple: blue and magenta, no green
       // A pale warm grey, C* 5: its faint tint weakened, so no speckle of brown and green.
       {{200, 200, 190}, {light_grey, white, 11}, 3.0},

@@ -3,114 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <vector>
 
+#include "pixprep/rendering/cheapest_mixture.hpp"
 #include "pixprep/rendering/display_colours.hpp"
+#include "pixprep/rendering/mixable_light.hpp"
 
 namespace pixprep {
 
 namespace {
 
-using Vec = std::array<double, 3>;
-
-Vec minus(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec cross(const Vec& a, const Vec& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double length(const Vec& a) { return std::sqrt(dot(a, a)); }
-
-struct Face {
-  Vec normal{};  // outwards, unit length
-  double offset = 0;
-};
-
-// The faces of the display colours' hull, in opponent light: the edge of what they can mix.
-struct Geometry {
-  std::array<Vec, 16> points{};
-  std::vector<Face> hull;
-};
-
-Geometry build_geometry() {
-  Geometry g;
-  g.points = display_opponent_light();
-  const auto& p = g.points;
-  for (std::uint8_t a = 0; a < 16; ++a)
-    for (std::uint8_t b = a + 1; b < 16; ++b)
-      for (std::uint8_t c = b + 1; c < 16; ++c) {
-        Vec normal = cross(minus(p[b], p[a]), minus(p[c], p[a]));
-        const double size = length(normal);
-        if (size < 1e-6) continue;
-        for (double& v : normal) v /= size;
-        const double offset = dot(normal, p[a]);
-        bool below = true, above = true;
-        for (std::uint8_t k = 0; k < 16; ++k) {
-          const double side = dot(normal, p[k]) - offset;
-          below = below && side <= 1e-9;
-          above = above && side >= -1e-9;
-        }
-        if (below) g.hull.push_back({normal, offset});
-        if (above) g.hull.push_back({{-normal[0], -normal[1], -normal[2]}, -offset});
-      }
-  return g;
-}
-
-const Geometry& geometry() {
-  static const Geometry g = build_geometry();
-  return g;
-}
-
-// How far along the line from `inside` to `point` the hull is left (1: not at all).
-double reach(const Vec& inside, const Vec& point) {
-  double along = 1;
-  const Vec direction = minus(point, inside);
-  for (const Face& face : geometry().hull) {
-    const double towards = dot(face.normal, direction);
-    if (towards <= 1e-12) continue;
-    along = std::min(along, std::max(0.0, (face.offset - dot(face.normal, inside)) / towards));
-  }
-  return along;
-}
-
-bool in_hull(const Vec& point) {
-  return std::all_of(geometry().hull.begin(), geometry().hull.end(),
-                     [&](const Face& face) { return dot(face.normal, point) <= face.offset + 1e-9; });
-}
-
-Lab lab_of(const Vec& point) { return cie_lab(linear_rgb(point)); }
-
-// The colour the sixteen can mix that looks nearest to `point`: on a line from a grey to it,
-// where the line leaves their hull, the grey chosen for the least CIEDE2000.
-Vec nearest_mixable(const Vec& point) {
-  const Lab want = lab_of(point);
-  const auto along_from = [&](double step) {
-    const Vec grey{std::clamp(point[0] + step, 0.0, 116.0), 0, 0};
-    const double along = reach(grey, point) * (1 - 1e-9);
-    return Vec{grey[0] + along * (point[0] - grey[0]), along * point[1], along * point[2]};
-  };
-  Vec best = along_from(0);
-  double best_step = 0, best_difference = ciede2000(want, lab_of(best));
-  const auto consider = [&](double step) {
-    const Vec candidate = along_from(step);
-    const double difference = ciede2000(want, lab_of(candidate));
-    if (difference < best_difference - 1e-9) {
-      best_difference = difference;
-      best = candidate;
-      best_step = step;
-    }
-  };
-  for (double step = -40; step <= 40; step += 8) consider(step);
-  for (double width : {4.0, 2.0, 1.0, 0.5}) {
-    const double around = best_step;
-    consider(around - width);
-    consider(around + width);
-  }
-  return best;
+// Too small a share to show: a colour's under least_share. A grey's is kept down to a
+// thousandth: it carries the lightness (1.5 % of white lightens a pale grey visibly), and a
+// grey among greys is no speckle of colour.
+bool too_small(int colour, double share) {
+  const Rgb c = display_colours()[colour];
+  return share > 1e-9 && share < (c.r == c.g && c.g == c.b ? 1e-3 : least_share);
 }
 
 // How far a display colour strays from a colour, as it would stand out among the others of
 // its mixture: OKLab with chroma counted twice, as the nearest colour is chosen.
-std::array<double, 16> strays(const Vec& point) {
+std::array<double, 16> strays(const OpponentLight& point) {
   static const std::array<Lab, 16> colours = [] {
     std::array<Lab, 16> table{};
     for (std::size_t i = 0; i < 16; ++i) table[i] = oklab(display_colours()[i]);
@@ -126,98 +38,11 @@ std::array<double, 16> strays(const Vec& point) {
   return out;
 }
 
-// The shares of the sixteen colours that mix `point` at the least cost (the sum of each
-// share times its colour's cost): a linear programme of four equations (three of light, one
-// of shares) solved by the two-phase simplex method, ending with Bland's rule, which cannot
-// cycle on the many ties the palette's lattice gives. Only the colours in `usable` (a bit for each) take
-// part; nothing when those cannot mix the point.
-std::optional<std::array<double, 16>> cheapest_mixture(const Vec& point, const std::array<double, 16>& cost,
-                                                       std::uint16_t usable) {
-  constexpr int rows = 4, colours = 16, columns = colours + rows;  // then the right-hand side
-  constexpr double tiny = 1e-10;
-  std::array<std::array<double, columns + 1>, rows> t{};
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < colours; ++j)
-      if (usable >> j & 1) t[i][j] = i < 3 ? geometry().points[j][i] / 100 : 1.0;
-    t[i][columns] = i < 3 ? point[i] / 100 : 1.0;
-    if (t[i][columns] < 0)
-      for (double& v : t[i]) v = -v;
-    t[i][colours + i] = 1;
-  }
-  std::array<int, rows> basis{colours, colours + 1, colours + 2, colours + 3};
-  std::array<double, columns + 1> objective{};
-  const auto pivot = [&](int row, int column) {
-    const double p = t[row][column];
-    for (double& v : t[row]) v /= p;
-    for (int i = 0; i < rows; ++i)
-      if (i != row && t[i][column] != 0) {
-        const double f = t[i][column];
-        for (int j = 0; j <= columns; ++j) t[i][j] -= f * t[row][j];
-      }
-    const double f = objective[column];
-    for (int j = 0; j <= columns; ++j) objective[j] -= f * t[row][j];
-    basis[row] = column;
-  };
-  const auto solve = [&](int enterable) {
-    for (int guard = 0; guard < 200; ++guard) {
-      // The steepest column first, as it takes the fewest steps; Bland's lowest index once a
-      // few steps have been taken, as that cannot cycle.
-      int entering = -1;
-      for (int j = 0; j < enterable; ++j)
-        if (objective[j] < -tiny && (entering < 0 || (guard < 16 && objective[j] < objective[entering]))) {
-          entering = j;
-          if (guard >= 16) break;
-        }
-      if (entering < 0) return;
-      int leaving = -1;
-      double ratio = INFINITY;
-      for (int i = 0; i < rows; ++i) {
-        if (t[i][entering] <= tiny) continue;
-        const double r = t[i][columns] / t[i][entering];
-        if (r < ratio - tiny || (r < ratio + tiny && leaving >= 0 && basis[i] < basis[leaving])) {
-          ratio = r;
-          leaving = i;
-        }
-      }
-      if (leaving < 0) return;  // unbounded: cannot happen with shares summing to 1
-      pivot(leaving, entering);
-    }
-  };
-  // Phase one: reduced costs of the sum of the stand-in variables.
-  for (int j = 0; j <= columns; ++j) {
-    objective[j] = 0;
-    if (j < colours || j == columns)
-      for (int i = 0; i < rows; ++i) objective[j] -= t[i][j];
-  }
-  solve(colours);
-  for (int i = 0; i < rows; ++i)
-    if (basis[i] >= colours && t[i][columns] > 1e-9) return std::nullopt;
-  // Stand-ins left in the basis at zero are swapped for colours where possible.
-  for (int i = 0; i < rows; ++i)
-    if (basis[i] >= colours)
-      for (int j = 0; j < colours; ++j)
-        if (std::abs(t[i][j]) > 1e-7) {
-          pivot(i, j);
-          break;
-        }
-  // Phase two: reduced costs of the real cost.
-  for (int j = 0; j <= columns; ++j) objective[j] = j < colours ? cost[j] : 0;
-  for (int i = 0; i < rows; ++i) {
-    const double c = basis[i] < colours ? cost[basis[i]] : 0;
-    for (int j = 0; j <= columns; ++j) objective[j] -= c * t[i][j];
-  }
-  solve(colours);
-  std::array<double, 16> shares{};
-  for (int i = 0; i < rows; ++i)
-    if (basis[i] < colours) shares[basis[i]] = std::max(0.0, t[i][columns]);
-  return shares;
-}
-
 // The cheapest mixture whose shares are all large enough to show: a colour whose share would
 // be too small is left out and the rest of its colours mixed again, so that the light stays
 // the point's (dropping the share alone would lose its light: 1.5 % of white darkens a pale
 // grey visibly). Where they cannot mix the point, the small share stays, to be dropped later.
-std::array<double, 16> showable_mixture(const Vec& point) {
+std::array<double, 16> showable_mixture(const OpponentLight& point) {
   const std::array<double, 16> cost = strays(point);
   std::uint16_t usable = 0xFFFF;
   std::optional<std::array<double, 16>> shares = cheapest_mixture(point, cost, usable);
@@ -226,7 +51,7 @@ std::array<double, 16> showable_mixture(const Vec& point) {
     std::array<double, 16> nearest{};
     int best = 0;
     for (int i = 1; i < 16; ++i) {
-      const Vec a = minus(geometry().points[i], point), b = minus(geometry().points[best], point);
+      const OpponentLight a = minus(display_opponent_light()[i], point), b = minus(display_opponent_light()[best], point);
       if (dot(a, a) < dot(b, b)) best = i;
     }
     nearest[best] = 1;
@@ -241,7 +66,7 @@ std::array<double, 16> showable_mixture(const Vec& point) {
     std::uint16_t small = 0;
     int smallest = -1;
     for (int i = 0; i < 16; ++i)
-      if ((*shares)[i] > 0 && (*shares)[i] < least_share) {
+      if (too_small(i, (*shares)[i])) {
         small = static_cast<std::uint16_t>(small | 1u << i);
         if (smallest < 0 || (*shares)[i] < (*shares)[smallest]) smallest = i;
       }
@@ -260,62 +85,19 @@ std::array<double, 16> showable_mixture(const Vec& point) {
   return *shares;
 }
 
-}  // namespace
-
-OpponentLight opponent_light(const LinearRgb& light) {
-  const auto [r, g, b] = light;
-  const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
-  const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
-  const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
-  return {116 * y, 500 * (x - y), 200 * (y - z)};
-}
-
-LinearRgb linear_rgb(const OpponentLight& light) {
-  const double y = light[0] / 116;
-  const double x = (light[1] / 500 + y) * 0.95047;
-  const double z = (y - light[2] / 200) * 1.08883;
-  return {3.2404542 * x - 1.5371385 * y - 0.4985314 * z, -0.9692660 * x + 1.8760108 * y + 0.0415560 * z,
-          0.0556434 * x - 0.2040259 * y + 1.0572252 * z};
-}
-
-const std::array<OpponentLight, 16>& display_opponent_light() {
-  static const std::array<OpponentLight, 16> lights = [] {
-    std::array<OpponentLight, 16> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = opponent_light(linear_rgb(display_colours()[i]));
-    return table;
-  }();
-  return lights;
-}
-
-namespace {
-
 std::optional<std::uint8_t> display_index_of(Rgb colour) {
   for (std::uint8_t i = 0; i < 16; ++i)
     if (display_colours()[i] == colour) return i;
   return std::nullopt;
 }
 
-// A faint tint, which the sixteen could show only as a scattering of some strong colour (a
-// yellow dot in fifty on an off-white wall), is shown as the grey it nearly is; tints fade in
-// from C* 3 to full at C* 9.
-constexpr double faint_chroma = 3, full_chroma = 9;
-
-Vec mixable_light(Rgb colour) {
-  Vec point = opponent_light(linear_rgb(colour));
-  const Lab seen = cie_lab(colour);
-  const double kept = std::clamp((std::hypot(seen.a, seen.b) - faint_chroma) / (full_chroma - faint_chroma), 0.0, 1.0);
-  point[1] *= kept;
-  point[2] *= kept;
-  return in_hull(point) ? point : nearest_mixable(point);
-}
-
 // The mixture of the shares that are large enough to show, darkest colour first, so that an
 // ordered start puts the lightest where its threshold is highest.
-Mixture from_shares(const std::array<double, 16>& shares, double smallest_kept) {
+Mixture from_shares(const std::array<double, 16>& shares) {
   Mixture mixture;
   double kept = 0;
-  for (double share : shares)
-    if (share > 0 && share >= smallest_kept) kept += share;
+  for (int i = 0; i < 16; ++i)
+    if (shares[i] > 0 && !too_small(i, shares[i])) kept += shares[i];
   const auto& lights = display_opponent_light();
   static const std::array<std::uint8_t, 16> darkest_first = [&] {
     std::array<std::uint8_t, 16> order{};
@@ -324,7 +106,7 @@ Mixture from_shares(const std::array<double, 16>& shares, double smallest_kept) 
     return order;
   }();
   for (std::uint8_t i : darkest_first) {
-    if (shares[i] <= 0 || shares[i] < smallest_kept || mixture.count == 4) continue;
+    if (shares[i] <= 0 || too_small(i, shares[i]) || mixture.count == 4) continue;
     mixture.colours[mixture.count] = i;
     mixture.shares[mixture.count] = static_cast<float>(shares[i] / kept);
     ++mixture.count;
@@ -337,21 +119,21 @@ Mixture from_shares(const std::array<double, 16>& shares, double smallest_kept) 
 Mixture single(std::uint8_t index) {
   std::array<double, 16> shares{};
   shares[index] = 1;
-  return from_shares(shares, least_share);
+  return from_shares(shares);
 }
 
 // The shares of `colours` (a few, as a cheapest mixture left them) that mix `point` exactly,
 // if they can: least squares on the light with the shares summing to 1, then checked.
 std::optional<std::array<double, 16>> shares_among(const std::array<std::uint8_t, 4>& colours, int count,
-                                                  const Vec& point, double within = 1e-6) {
-  const auto& p = geometry().points;
+                                                  const OpponentLight& point, double within = 1e-6) {
+  const auto& p = display_opponent_light();
   std::array<double, 16> shares{};
   if (count == 0) return std::nullopt;
-  const Vec base = p[colours[0]];
+  const OpponentLight base = p[colours[0]];
   const int unknowns = count - 1;
-  std::array<Vec, 3> directions{};
+  std::array<OpponentLight, 3> directions{};
   for (int k = 0; k < unknowns; ++k) directions[k] = minus(p[colours[k + 1]], base);
-  const Vec want = minus(point, base);
+  const OpponentLight want = minus(point, base);
   // Normal equations, at most 3 x 3, by Gaussian elimination.
   std::array<std::array<double, 4>, 3> m{};
   for (int i = 0; i < unknowns; ++i) {
@@ -370,7 +152,7 @@ std::optional<std::array<double, 16>> shares_among(const std::array<std::uint8_t
         for (int j = i; j < 4; ++j) m[r][j] -= f * m[i][j];
       }
   }
-  Vec mixed = base;
+  OpponentLight mixed = base;
   double first = 1;
   for (int k = 0; k < unknowns; ++k) {
     const double share = m[k][3] / m[k][k];
@@ -379,7 +161,7 @@ std::optional<std::array<double, 16>> shares_among(const std::array<std::uint8_t
     first -= share;
     for (int c = 0; c < 3; ++c) mixed[c] += share * directions[k][c];
   }
-  if (first < -1e-9 || length(minus(mixed, point)) > within) return std::nullopt;
+  if (first < -1e-9 || std::sqrt(dot(minus(mixed, point), minus(mixed, point))) > within) return std::nullopt;
   shares[colours[0]] = std::max(0.0, first);
   return shares;
 }
@@ -397,8 +179,8 @@ int colours_with_shares(const std::array<double, 16>& shares, std::array<std::ui
 
 Mixture mixture_for(Rgb colour) {
   if (const auto index = display_index_of(colour)) return single(*index);
-  const Vec point = mixable_light(colour);
-  return from_shares(showable_mixture(point), least_share);
+  const OpponentLight point = mixable_light(colour);
+  return from_shares(showable_mixture(point));
 }
 
 namespace {
@@ -445,25 +227,30 @@ Mixture MixtureCache::work_out(Rgb colour) {
   if (near == near_.end()) {
     const Rgb middle{static_cast<std::uint8_t>((colour.r & 0xFC) + 2), static_cast<std::uint8_t>((colour.g & 0xFC) + 2),
                      static_cast<std::uint8_t>((colour.b & 0xFC) + 2)};
-    const Vec point = mixable_light(middle);
+    const OpponentLight point = mixable_light(middle);
     Near entry;
     entry.count = colours_with_shares(showable_mixture(point), entry.colours);
     near = near_.emplace(near_key, entry).first;
   }
-  const Vec point = mixable_light(colour);
+  const OpponentLight point = mixable_light(colour);
   std::optional<std::array<double, 16>> shares = shares_among(near->second.colours, near->second.count, point);
-  const auto too_small = [](double share) { return share > 1e-9 && share < least_share; };
-  if (shares && std::any_of(shares->begin(), shares->end(), too_small)) {
+  const auto any_too_small = [](const std::array<double, 16>& of) {
+    for (int i = 0; i < 16; ++i)
+      if (too_small(i, of[i])) return true;
+    return false;
+  };
+  if (shares && any_too_small(*shares)) {
     // A colour too small a share to show: the others mix what they can of the light, by
     // least squares, if that comes within a tenth of a unit of lightness (about 0.1 L*).
     Near fewer;
     for (int k = 0; k < near->second.count; ++k)
-      if (!too_small((*shares)[near->second.colours[k]])) fewer.colours[fewer.count++] = near->second.colours[k];
+      if (!too_small(near->second.colours[k], (*shares)[near->second.colours[k]]))
+        fewer.colours[fewer.count++] = near->second.colours[k];
     shares = shares_among(fewer.colours, fewer.count, point, 0.1);
-    if (shares && std::any_of(shares->begin(), shares->end(), too_small)) shares.reset();
+    if (shares && any_too_small(*shares)) shares.reset();
   }
   if (!shares) shares = showable_mixture(point);
-  return from_shares(*shares, least_share);
+  return from_shares(*shares);
 }
 
 }  // namespace pixprep

@@ -13,21 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pixprep/rendering/perceptual_colour.hpp"
+#include "pixprep/image.hpp"
+#include "pixprep/rendering/opponent_light.hpp"
 
 namespace pixprep {
-
-// Light as the eye's three channels take it in, each linear in light so that the mean of some
-// pixels is the light they send out together: lightness 116 Y (L*'s scale near its middle)
-// and the red-green and yellow-blue opponent channels 500 (X/Xn - Y) and 200 (Y - Z/Zn).
-// Greys have no opponent light.
-using OpponentLight = std::array<double, 3>;
-
-OpponentLight opponent_light(const LinearRgb& light);
-LinearRgb linear_rgb(const OpponentLight& light);
-
-// The display colours' opponent light, by index.
-const std::array<OpponentLight, 16>& display_opponent_light();
 
 struct Mixture {
   std::uint8_t count = 0;                 // 1 to 4 colours
@@ -36,8 +25,9 @@ struct Mixture {
   OpponentLight light{};                  // what they send out together
 };
 
-// A mixture has no share below this: a colour a pixel in fifty would take is speckle, not
-// tone, so it is left out and the others mixed again (where they can mix the colour alone).
+// A mixture has no colour's share below this but a grey's: a colour a pixel in fifty would
+// take is speckle, not tone, so it is left out and the others mixed again (where they can mix
+// the colour alone).
 inline constexpr float least_share = 0.02f;
 
 // The mixture for a colour. A display colour is a mixture of itself alone.
