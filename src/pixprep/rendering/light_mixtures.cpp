@@ -220,36 +220,39 @@ void MixtureCache::grow() {
 
 Mixture MixtureCache::work_out(Rgb colour) {
   if (const auto index = display_index_of(colour)) return single(*index);
-  // The colours the middle of this colour's neighbourhood mixes from, found once.
+  const OpponentLight point = mixable_light(colour);
+  // The colours the first colour of this neighbourhood (the same 64 levels of each channel)
+  // mixed from, if they mix this one too.
   const std::uint32_t key = std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
   const std::uint32_t near_key = key >> 2 & 0x3F3F3F;
-  auto near = near_.find(near_key);
-  if (near == near_.end()) {
-    const Rgb middle{static_cast<std::uint8_t>((colour.r & 0xFC) + 2), static_cast<std::uint8_t>((colour.g & 0xFC) + 2),
-                     static_cast<std::uint8_t>((colour.b & 0xFC) + 2)};
-    const OpponentLight point = mixable_light(middle);
-    Near entry;
-    entry.count = colours_with_shares(showable_mixture(point), entry.colours);
-    near = near_.emplace(near_key, entry).first;
+  const auto near = near_.find(near_key);
+  std::optional<std::array<double, 16>> shares;
+  if (near != near_.end()) {
+    shares = shares_among(near->second.colours, near->second.count, point);
+    const auto any_too_small = [](const std::array<double, 16>& of) {
+      for (int i = 0; i < 16; ++i)
+        if (too_small(i, of[i])) return true;
+      return false;
+    };
+    if (shares && any_too_small(*shares)) {
+      // A colour too small a share to show: the others mix what they can of the light, by
+      // least squares, if that comes within a tenth of a unit of lightness (about 0.1 L*).
+      Near fewer;
+      for (int k = 0; k < near->second.count; ++k)
+        if (!too_small(near->second.colours[k], (*shares)[near->second.colours[k]]))
+          fewer.colours[fewer.count++] = near->second.colours[k];
+      shares = shares_among(fewer.colours, fewer.count, point, 0.1);
+      if (shares && any_too_small(*shares)) shares.reset();
+    }
   }
-  const OpponentLight point = mixable_light(colour);
-  std::optional<std::array<double, 16>> shares = shares_among(near->second.colours, near->second.count, point);
-  const auto any_too_small = [](const std::array<double, 16>& of) {
-    for (int i = 0; i < 16; ++i)
-      if (too_small(i, of[i])) return true;
-    return false;
-  };
-  if (shares && any_too_small(*shares)) {
-    // A colour too small a share to show: the others mix what they can of the light, by
-    // least squares, if that comes within a tenth of a unit of lightness (about 0.1 L*).
-    Near fewer;
-    for (int k = 0; k < near->second.count; ++k)
-      if (!too_small(near->second.colours[k], (*shares)[near->second.colours[k]]))
-        fewer.colours[fewer.count++] = near->second.colours[k];
-    shares = shares_among(fewer.colours, fewer.count, point, 0.1);
-    if (shares && any_too_small(*shares)) shares.reset();
+  if (!shares) {
+    shares = showable_mixture(point);
+    if (near == near_.end()) {
+      Near entry;
+      entry.count = colours_with_shares(*shares, entry.colours);
+      near_.emplace(near_key, entry);
+    }
   }
-  if (!shares) shares = showable_mixture(point);
   return from_shares(*shares);
 }
 

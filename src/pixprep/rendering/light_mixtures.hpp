@@ -33,9 +33,10 @@ inline constexpr float least_share = 0.02f;
 // The mixture for a colour. A display colour is a mixture of itself alone.
 Mixture mixture_for(Rgb colour);
 
-// The mixtures of one picture's colours, each worked out once. Colours within four levels of
-// each other on every channel mix from the same colours where those can mix them (each with
-// its own shares): nearly the same mixture as mixture_for, found in a fraction of the time.
+// The mixtures of one picture's colours, each worked out once. A colour mixes from the colours
+// of the first mixture worked out in its neighbourhood (the same 64 levels of each channel)
+// where those can mix it (with its own shares): nearly the same mixture as mixture_for, found
+// in a fraction of the time, and the same for the same picture.
 class MixtureCache {
  public:
   // The number of the colour's mixture: the same for the same colour, counting from 0.
