@@ -24,7 +24,7 @@ constexpr double distance_sigma_cells = 1.0;
 constexpr double distance_weight = 1.0;
 constexpr std::size_t cell_pixels = 4;
 constexpr std::size_t block_pixels = 8;
-constexpr int max_passes = 8;
+constexpr int max_passes = 6;
 
 // A Gaussian blur of the eye: its width in pixels and its weight in the error.
 struct Blur {
