@@ -9,7 +9,7 @@
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
 #include "pc/frame.hpp"
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 #include "pc/machine.hpp"
 
 namespace {

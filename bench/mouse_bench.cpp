@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "mouse/mouse.hpp"
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 #include "pc/machine.hpp"
 #include "pc/mouse_driver.hpp"
 #include "pc/video.hpp"

@@ -14,7 +14,7 @@
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 #include "pc/machine.hpp"
 #include "pixnab/bitmap_drawing.hpp"
 #include "pixnab/bmp_header.hpp"

@@ -1,11 +1,13 @@
 // The web page's benchmarks in headless Chromium: its transfer size, the time from navigation
 // to the first picture of a bitmap it is given beside a minimal page of ours that only shows
-// that picture, and the tab's processor use while pixnab waits for input and while the pointer
-// moves all the time. Run from the repository after scripts/web.sh and tests/web/run.sh (which
+// that picture, the processor use of all the browser's processes while pixnab waits for input
+// and while the pointer moves all the time, beside the minimal page following the pointer, and
+// the programs' calls into JavaScript per pointer move. Run from the repository after scripts/web.sh and tests/web/run.sh (which
 // installs puppeteer-core): node bench/web_page.mjs [RUNS [FOLDER...]]. Each FOLDER is another
 // build of the page (a copy of build-web/site) whose first picture is measured in the same
 // runs, for a change's figures side by side.
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { join } from 'node:path';
 import { makeFixtures, sleep } from '../tests/web/converter.mjs';
@@ -14,7 +16,21 @@ import { launch, root, serve, site, temporaryFolder, viewport } from '../tests/w
 const runs = Number(process.argv[2] ?? 15);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const sizes = ['index.html', 'page.js', 'programs.js', 'programs.wasm'].map((name) => {
+const bitmap = readFileSync(makeFixtures(temporaryFolder()).bitmap);
+const pageServer = await serve();
+const minimalServer = await serve(join(root, 'bench'));
+const browser = await launch();
+
+// The transfer size: every file the page loads until its programs are ready, as stored.
+const loaded = new Set();
+{
+  const tab = await browser.newPage();
+  tab.on('request', (request) => loaded.add(new URL(request.url()).pathname.slice(1) || 'index.html'));
+  await tab.goto(pageServer.url);
+  await tab.waitForSelector('body[data-ready="yes"]', { timeout: 20000 });
+  await tab.close();
+}
+const sizes = [...loaded].sort().map((name) => {
   const bytes = readFileSync(join(site, name));
   return { name, bytes: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length };
 });
@@ -23,21 +39,24 @@ const total = sizes.reduce((sum, s) => sum + s.gzipped, 0);
 const scriptAndWasm = sizes.filter((s) => s.name.startsWith('programs')).reduce((sum, s) => sum + s.gzipped, 0);
 console.log(`programs.js + programs.wasm: ${(scriptAndWasm / 1024).toFixed(1)} KiB with gzip -9; the whole page ${(total / 1024).toFixed(1)} KiB`);
 
-const bitmap = readFileSync(makeFixtures(temporaryFolder()).bitmap);
-const pageServer = await serve();
-const minimalServer = await serve(join(root, 'bench'));
-const browser = await launch();
-
 // Navigation to the first picture drawn, in ms of the page's own clock (0 at navigation), and
 // the page's own steps on the way where it records them.
+// A build of the page from before its marks (as a FOLDER to compare) kept them in pageStats.
+const drawn = () => performance.getEntriesByName('first frame drawn').length > 0 || window.pageStats?.firstFrameMs > 0;
 async function firstPicture(url, given) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(given, bitmap.toString('base64'));
   await page.goto(url);
-  await page.waitForFunction(() => window.pageStats?.firstFrameMs > 0, { timeout: 20000 });
-  const stats = await page.evaluate(() => ({ ...pageStats }));
+  await page.waitForFunction(drawn, { timeout: 20000 });
+  // The page's milestones (src/host/web/page/milestones.js); the minimal page marks the last.
+  const stats = await page.evaluate(() => {
+    if (window.pageStats) return { ...window.pageStats };
+    const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? 0;
+    return { readyMs: at('programs ready'), firstPresentMs: at('first frame handed over'),
+      firstFrameMs: at('first frame drawn') };
+  });
   await context.close();
   return stats;
 }
@@ -58,7 +77,10 @@ function givenToPage(base64) {
   document.addEventListener('DOMContentLoaded', () => {
     const open = () => {
       if (document.body.dataset.ready !== 'yes') return false;
-      openFile(file);
+      // Dropped on the page, as a user would.
+      const dataTransfer = new DataTransfer();
+      dataTransfer.items.add(file);
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer, bubbles: true, cancelable: true }));
       return true;
     };
     if (open()) return;
@@ -91,40 +113,132 @@ for (const { folder, runs: stats } of others) {
   console.log(`${folder}: first picture ${o.toFixed(1)} ms (${(o / m).toFixed(2)}x); ${steps(stats)}`);
 }
 
-// Processor use: the renderer's main-thread task time over wall time, from the browser's
-// performance metrics, where the programs and the page's script both run.
-const tab = await browser.newPage();
-await tab.setViewport(viewport);
-await tab.evaluateOnNewDocument(givenToPage, bitmap.toString('base64'));
-await tab.goto(pageServer.url);
-await tab.waitForFunction(() => window.pageStats?.firstFrameMs > 0, { timeout: 20000 });
-const session = await tab.createCDPSession();
-await session.send('Performance.enable');
-const taskSeconds = async () => (await session.send('Performance.getMetrics')).metrics.find((x) => x.name === 'TaskDuration').value;
-async function share(seconds, during = () => sleep(seconds * 1000)) {
-  const [t0, w0] = [await taskSeconds(), performance.now()];
+// Processor use of every process of a browser (its renderers, GPU and utility processes and
+// the browser process itself): user and system time from /proc over wall time. The page and
+// the minimal page each run in a browser of their own, measured in turn, so that each figure
+// holds one page's processes only.
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+function processTree(root) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const tree = [root];
+  for (let i = 0; i < tree.length; i += 1) tree.push(...(children.get(tree[i]) ?? []));
+  return tree;
+}
+function processorSeconds(root) {
+  let ticks = 0;
+  for (const pid of processTree(root)) {
+    try {
+      const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(')').pop().trim().split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return ticks / ticksPerSecond;
+}
+
+async function showing(url, given, before = null) {
+  const browser = await launch();
+  const tab = await browser.newPage();
+  await tab.setViewport(viewport);
+  if (before) await tab.evaluateOnNewDocument(before);
+  await tab.evaluateOnNewDocument(given, bitmap.toString('base64'));
+  await tab.goto(url);
+  await tab.waitForFunction(drawn, { timeout: 20000 });
+  const box = await tab.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
+  await tab.mouse.move(box.left + 100, box.top + 100);
+  await sleep(1000);
+  return { browser, tab, box, waiting: [], moving: [], moves: 0 };
+}
+async function moveFor(shown, ms) {
+  const until = Date.now() + ms;
+  for (let step = 0; Date.now() < until; step += 1) {
+    await shown.tab.mouse.move(shown.box.left + 100 + (step % 400), shown.box.top + 100 + ((step * 3) % 300));
+    shown.moves += 1;
+    await sleep(4);
+  }
+}
+async function share(shown, seconds, during = () => sleep(seconds * 1000)) {
+  const root = shown.browser.process().pid;
+  const [t0, w0] = [processorSeconds(root), performance.now()];
   await during();
-  const [t1, w1] = [await taskSeconds(), performance.now()];
+  const [t1, w1] = [processorSeconds(root), performance.now()];
   return ((t1 - t0) / ((w1 - w0) / 1000)) * 100;
 }
-const box = await tab.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
-await tab.mouse.move(box.left + 100, box.top + 100);
-await sleep(1000);
-const waiting = [];
-const moving = [];
-let moves = 0;
-for (let series = 0; series < 3; series += 1) {
-  waiting.push(await share(3));
-  moving.push(await share(3, async () => {
-    const until = Date.now() + 3000;
-    for (let step = 0; Date.now() < until; step += 1) {
-      await tab.mouse.move(box.left + 100 + (step % 400), box.top + 100 + ((step * 3) % 300));
-      moves += 1;
-      await sleep(4);
-    }
-  }));
+// The other builds given are measured in the same series, each in a browser of its own.
+const shownAll = [
+  { name: 'the page', ...(await showing(pageServer.url, givenToPage)) },
+  { name: 'minimal page', ...(await showing(`${minimalServer.url}web_minimal.html`, givenToMinimal)) },
+];
+for (const { folder, server } of others) shownAll.push({ name: folder, ...(await showing(server.url, givenToPage)) });
+const series = 3;
+for (let s = 0; s < series; s += 1) {
+  // Each takes its turn at going first.
+  for (let k = 0; k < shownAll.length; k += 1) {
+    const shown = shownAll[(s + k) % shownAll.length];
+    shown.waiting.push(await share(shown, 3));
+    shown.moving.push(await share(shown, 3, () => moveFor(shown, 3000)));
+  }
 }
-console.log(`processor use, medians of 3 series of 3 s: waiting ${median(waiting).toFixed(2)} % of a core (${waiting.map((v) => v.toFixed(2)).join(', ')}); pointer moving (${Math.round(moves / 9)} moves/s) ${median(moving).toFixed(1)} % (${moving.map((v) => v.toFixed(1)).join(', ')})`);
+const figures = (values, digits) => `${median(values).toFixed(digits)} % (${values.map((v) => v.toFixed(digits)).join(', ')})`;
+for (const shown of shownAll) {
+  console.log(`processor use of all the browser's processes, ${shown.name}, medians of ${series} series of 3 s: ` +
+    `waiting ${figures(shown.waiting, 2)} of a core; pointer moving (${Math.round(shown.moves / (series * 3))} moves/s) ` +
+    `${figures(shown.moving, 1)}; moving against the minimal page ${(median(shown.moving) / median(shownAll[1].moving)).toFixed(2)}x`);
+}
+for (const shown of shownAll) await shown.browser.close();
+
+// Calls from the programs into JavaScript per pointer move: every import of the module
+// counted (a page of its own, as the counting costs time).
+function countCalls() {
+  window.importCalls = new Map();
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function counted(code, imports) {
+    const wrapped = {};
+    for (const [module, fields] of Object.entries(imports)) {
+      wrapped[module] = {};
+      for (const [name, value] of Object.entries(fields)) {
+        wrapped[module][name] = typeof value !== 'function' ? value : function call(...args) {
+          window.importCalls.set(name, (window.importCalls.get(name) ?? 0) + 1);
+          return value.apply(this, args);
+        };
+      }
+    }
+    return instantiate.call(this, code, wrapped);
+  };
+}
+const counting = await showing(pageServer.url, givenToPage, countCalls);
+await counting.tab.evaluate(() => window.importCalls.clear());
+counting.moves = 0;
+await moveFor(counting, 3000);
+const calls = new Map(await counting.tab.evaluate(() => [...window.importCalls]));
+// The host's calls to the page (pc_web_*), the clock, and the trampolines through which
+// JavaScript-based exceptions make every call that may throw out of a function with cleanups
+// (invoke_*): the polling loop's mouse and key calls are such.
+const perMove = (names) => (names.reduce((sum, [, n]) => sum + n, 0) / counting.moves).toFixed(1);
+const groups = [['the host\'s calls to the page', /^pc_web_/], ['the clock', /^emscripten_get_now$/],
+  ['exception trampolines', /^invoke_/], ['others', /./]];
+const left = [...calls];
+const described = groups.map(([label, pattern]) => {
+  const names = left.filter(([name]) => pattern.test(name));
+  names.forEach((entry) => left.splice(left.indexOf(entry), 1));
+  const each = names.filter(([, n]) => n / counting.moves >= 0.05).sort((x, y) => y[1] - x[1])
+    .map(([name, n]) => `${name} ${(n / counting.moves).toFixed(2)}`);
+  return `${label} ${perMove(names)}${each.length ? ` (${each.join(', ')})` : ''}`;
+});
+console.log(`calls into JavaScript per pointer move (${counting.moves} moves, dragging no outline): ${described.join('; ')}`);
+await counting.browser.close();
 await browser.close();
 pageServer.close();
 minimalServer.close();

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Lists the functions of a linked WebAssembly module that can reach a sleeping import, for
-Asyncify's only-list: Asyncify then instruments those and no others.
+Asyncify's only-list, and checks a linked module's instrumentation against the same rule.
 
 Left to itself, Asyncify assumes that every indirect call (and every call that may throw,
 which goes out through an invoke_* import and back in through the table) can reach a sleep,
@@ -9,10 +9,20 @@ functions of its own signature, and an invoke_* call only those of the signature
 spells; that is still a superset of what can really be called, so the list is safe, and it is
 derived from the module itself at every build instead of being kept by hand.
 
-Usage: asyncify_only.py MODULE.wat LIST SLEEPING_IMPORT... MODULE.wat is wasm-dis's text of
-the module as emcc gives it to wasm-opt, linked without names (functions are then known by
-their indexes, names the list can hold as they are); LIST gets one name a line, as
--sASYNCIFY_ONLY=@LIST reads it.
+The module is a first link's own output, linked with the same settings and an only-list that
+names nothing. Asyncify runs after the optimizer, so that output holds the very functions
+Asyncify sees in the second link. Both links leave the linker's names out (-Wl,--strip-all),
+so the optimizer knows each function by its index as the linker laid them out, and
+--profiling-funcs makes it write those names into its output: names the list can hold as they
+are (emcc rewrites some characters of the list, and the pass's wildcards fail on others).
+
+Usage:
+  asyncify_only.py list MODULE.wat LIST SLEEPING_IMPORT...
+      LIST gets one name a line, as -sASYNCIFY_ONLY=@LIST reads it.
+  asyncify_only.py check MODULE.wat SLEEPING_IMPORT...
+      fails unless every function of the instrumented module that can reach a sleeping
+      import is instrumented.
+MODULE.wat is wasm-dis's text of the module.
 """
 import re
 import sys
@@ -96,28 +106,57 @@ def reaching(imports, table, functions, sleeping):
     return sorted(name for name in asleep if name in functions)
 
 
-def main():
-    if len(sys.argv) < 4:
-        sys.exit(__doc__)
-    with open(sys.argv[1], encoding='utf-8') as source:
-        imports, table, functions = parse(source.read())
+def read(path, sleeping):
+    with open(path, encoding='utf-8') as source:
+        text = source.read()
+    imports, table, functions = parse(text)
     # A text form this does not read would give a short list, and programs that break when
     # they first sleep: what it must find is checked.
-    missing = set(sys.argv[3:]) - set(imports.values())
+    missing = set(sleeping) - set(imports.values())
     if missing:
-        sys.exit(f'{sys.argv[1]}: no import named {sorted(missing)[0]}')
+        sys.exit(f'{path}: no import named {sorted(missing)[0]}')
     if not table or not functions:
-        sys.exit(f'{sys.argv[1]}: no functions or no table found')
-    names = reaching(imports, table, functions, set(sys.argv[3:]))
-    # Names with any other characters are not safe in the list: emcc rewrites some of them,
-    # and the pass takes '*' (as in char*) for a wildcard, whose matching has failed outright.
-    unfit = [name for name in names if not re.fullmatch(r'[A-Za-z0-9_$]+', name)]
-    if unfit:
-        sys.exit(f'{sys.argv[1]}: function names the list cannot hold, such as {unfit[0]}: '
-                 'link with -Wl,--strip-all so that functions are known by their indexes')
-    with open(sys.argv[2], 'w', encoding='utf-8') as out:
-        out.writelines(name + '\n' for name in names)
-    print(f'Asyncify instruments {len(names)} of {len(functions)} functions')
+        sys.exit(f'{path}: no functions or no table found')
+    return text, reaching(imports, table, functions, set(sleeping)), functions
+
+
+def instrumented(text):
+    """The functions that read Asyncify's state, the global asyncify_get_state returns: every
+    instrumented function does, to know whether it is unwinding or rewinding."""
+    getter = re.search(r'^ \(func \$asyncify_get_state[^\n]*\n\s*\(global\.get \$(\S+?)\)', text, re.M)
+    if not getter:
+        sys.exit('the module has no asyncify_get_state: it was not linked with -sASYNCIFY')
+    state = re.escape(getter.group(1))
+    names = set()
+    starts = [m for m in re.finditer(r'^ \(func \$(\S+)', text, re.M)]
+    for i, m in enumerate(starts):
+        body = text[m.end():starts[i + 1].start() if i + 1 < len(starts) else len(text)]
+        if re.search(r'\(global\.get \$' + state + r'\)', body):
+            names.add(m.group(1))
+    return names
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[1] not in ('list', 'check') or (sys.argv[1] == 'list' and len(sys.argv) < 5):
+        sys.exit(__doc__)
+    if sys.argv[1] == 'list':
+        _, names, functions = read(sys.argv[2], sys.argv[4:])
+        # Names with any other characters are not safe in the list: emcc rewrites some of
+        # them, and the pass takes '*' (as in char*) for a wildcard, whose matching fails.
+        unfit = [name for name in names if not re.fullmatch(r'[A-Za-z0-9_$]+', name)]
+        if unfit:
+            sys.exit(f'{sys.argv[2]}: function names the list cannot hold, such as {unfit[0]}: '
+                     'link with -Wl,--strip-all so that functions are known by their indexes')
+        with open(sys.argv[3], 'w', encoding='utf-8') as out:
+            out.writelines(name + '\n' for name in names)
+        print(f'Asyncify instruments {len(names)} of {len(functions)} functions')
+        return
+    text, names, _ = read(sys.argv[2], sys.argv[3:])
+    left_out = sorted(set(names) - instrumented(text))
+    if left_out:
+        sys.exit(f'{sys.argv[2]}: {len(left_out)} functions that can reach a sleep are not instrumented, '
+                 f'such as ${left_out[0]}')
+    print(f'Asyncify instrumented all {len(names)} functions that can reach a sleep')
 
 
 if __name__ == '__main__':

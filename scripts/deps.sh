@@ -1,21 +1,30 @@
 #!/bin/sh
 # Installs the Debian packages a task needs, or, when not root, prints the apt-get line and
-# stops. Usage: scripts/deps.sh run|test|web|quality
+# stops. Usage: scripts/deps.sh run|test|web|quality|package
 set -eu
-# The web page's build, and its tests in headless Chromium (puppeteer-core comes from npm).
-web="emscripten node-acorn"
+# The web page's build (CMake through emcmake; its scripts in Python; wasm-dis and wasm-opt for
+# the Asyncify list), and its tests in headless Chromium (puppeteer-core and ESLint from npm).
+web="emscripten node-acorn binaryen cmake python3"
 web_test="$web chromium"
+# The Debian package's build (scripts/package.sh: debhelper and the build dependencies of
+# debian/control), and what its checks run: lintian, GNOME's thumbnailer sandbox (bwrap), the
+# file type as desktops look it up (xdg-mime, gio), the AppStream validator; zenity is the file
+# chooser of the desktop entries started with no file.
+build_deps="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev"
+package="$build_deps libgtest-dev debhelper lintian"
+package_test="$package bubblewrap xdg-utils libglib2.0-bin shared-mime-info appstream desktop-file-utils zenity"
 case "${1:-}" in
-  run)  packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev" ;;
-  test) packages="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux libstb-dev libjpeg-dev libpng-dev desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test"
+  run)  packages="$build_deps" ;;
+  test) packages="$build_deps desktop-file-utils man-db libgtest-dev python3 xvfb xauth xdotool x11-apps imagemagick netpbm xfonts-base clang libclang-rt-14-dev $web_test $package_test"
     # The machine's own Node.js may bring npm; otherwise Debian's.
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
+  package) packages="$package" ;;
   web) packages="build-essential console-setup-linux libstb-dev $web" ;;
   # bench/quality.py: the peers, the measures (numpy for FLIP, butteraugli), a C++ compiler
   # for its own peer, and the pictures it measures on (wallpapers, logos, the font it draws
   # lettering with).
   quality) packages="python3 python3-numpy imagemagick netpbm butteraugli g++ mate-backgrounds desktop-base fonts-dejavu-core" ;;
-  *) echo "usage: $0 run|test|web|quality" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|web|quality|package" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds and runs every test: the ordinary build, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (leak detection included), then the web
-# page in headless Chromium, then the fuzz targets for a bounded time.
+# page in headless Chromium, then the Debian package, then the fuzz targets for a bounded time.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -38,6 +38,12 @@ cmake --build build-sanitize -j"$jobs"
 # The web page: built with emscripten, then tested in headless Chromium.
 scripts/web.sh
 tests/web/run.sh
+
+# The Debian package: built (its unit and program tests run in the build), checked with
+# lintian, installed into a scratch root and removed, and its file type, "Open with" and
+# thumbnailer tried as a desktop finds them.
+scripts/package.sh build-package
+python3 tests/package/test_package.py --build-dir build-package
 
 # Fuzz every reader for a bounded time: about a minute each, less on a small machine.
 if [ "$jobs" -le 2 ]; then : "${FUZZ_SECONDS:=30}"; fi

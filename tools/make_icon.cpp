@@ -1,5 +1,7 @@
 // Writes the programs' icon into an icon theme folder: the SVG and the PNG sizes desktops
-// look for. Usage: make_icon THEME_DIR (for instance build/icons/hicolor).
+// look for, as the programs' icon (apps/pixnab) and as the clip file type's
+// (mimetypes/application-x-rvx-clip: a clip is a piece of such a picture).
+// Usage: make_icon THEME_DIR (for instance build/icons/hicolor).
 #include <stb_image_write.h>
 
 #include <cstdio>
@@ -11,11 +13,16 @@
 #include "base/exit_status.hpp"
 #include "base/expected.hpp"
 #include "files/whole_files.hpp"
-#include "pc/host/app_icon.hpp"
+#include "host/core/app_icon.hpp"
 
 namespace {
 
-constexpr const char* icon_name = "pixnab";
+// (context folder, icon name) of each icon the one picture stands for.
+struct Role {
+  const char* context;
+  const char* name;
+};
+constexpr Role roles[] = {{"apps", "pixnab"}, {"mimetypes", "application-x-rvx-clip"}};
 // The sizes of the hicolor theme that desktops most often ask for.
 constexpr int png_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
@@ -35,7 +42,8 @@ base::Expected<std::vector<std::uint8_t>> icon_png(int size) {
 
 // Writes the icon file into `folder`, made first if need be; false, with the reason told, if
 // it could not be written.
-bool write_icon(const std::filesystem::path& folder, const std::string& extension, std::span<const std::uint8_t> bytes) {
+bool write_icon(const std::filesystem::path& folder, const char* icon_name, const std::string& extension,
+                std::span<const std::uint8_t> bytes) {
   std::error_code ignored;  // a folder that could not be made shows as the write's failure
   std::filesystem::create_directories(folder, ignored);
   const std::filesystem::path path = folder / (std::string(icon_name) + extension);
@@ -53,16 +61,18 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path theme = argv[1];
   const std::string svg = pc::app_icon_svg();
-  if (!write_icon(theme / "scalable" / "apps", ".svg", {reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()}))
-    return base::exit_failure;
+  const std::span svg_bytes{reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()};
+  for (const Role& role : roles)
+    if (!write_icon(theme / "scalable" / role.context, role.name, ".svg", svg_bytes)) return base::exit_failure;
   for (const int size : png_sizes) {
-    const std::filesystem::path folder = theme / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     const base::Expected<std::vector<std::uint8_t>> png = icon_png(size);
     if (!png.ok()) {
       std::fprintf(stderr, "make_icon: %s\n", png.error().c_str());
       return base::exit_failure;
     }
-    if (!write_icon(folder, ".png", png.value())) return base::exit_failure;
+    const std::filesystem::path folder = theme / (std::to_string(size) + "x" + std::to_string(size));
+    for (const Role& role : roles)
+      if (!write_icon(folder / role.context, role.name, ".png", png.value())) return base::exit_failure;
   }
   return base::exit_ok;
 }

@@ -20,10 +20,11 @@ namespace files {
 
 namespace {
 
-// The one temporary file being written, if any, for the signal handler to remove: a signal
-// that ends the program during a save must not leave it behind. A process writes one whole
-// file at a time, so one fixed slot is all the state this needs; it is only changed with the
-// fatal signals held, so the handler never sees it half changed.
+// The one named temporary file being written, if any, for the signal handler to remove: a
+// signal that ends the program during a save must not leave it behind. A process writes one
+// whole file at a time, so one fixed slot is all the state this needs; it is only changed with
+// the signals held, so the handler never sees it half changed. An unnamed temporary needs no
+// record: the kernel drops it with the last descriptor, whatever ends the process.
 char partial_name[PATH_MAX];
 volatile sig_atomic_t partial_recorded = 0;
 
@@ -39,15 +40,11 @@ void record_partial(const std::string& name) {
 
 void forget_partial() { partial_recorded = 0; }
 
-// Once per process, before the first file is written: the cleanup above, and SIGXFSZ ignored,
-// so that a file-size limit fails the write with EFBIG ("File too large") like any other
-// failed write instead of ending the program.
+// Once per process, before the first byte is written: the cleanup above, and with it the
+// handlers that also make a file-size limit a failed write ("File too large").
 void prepare_process() {
   static std::once_flag prepared;
-  std::call_once(prepared, [] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    base::run_on_fatal_signal(remove_partial_file);
-  });
+  std::call_once(prepared, [] { base::run_on_fatal_signal(remove_partial_file); });
 }
 
 // The directory part of a path, with its separator ("" for a bare name).
@@ -56,21 +53,24 @@ std::string directory_of(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// A new file beside the target, open for writing, and its name.
+// A new file beside the target, open for writing. It is unnamed (O_TMPFILE) where the file
+// system allows, so that not even SIGKILL or a power cut can leave it visible, and is linked
+// in only once whole; elsewhere it has a name of its own (".partial-NNN.tmp") until renamed.
 struct TemporaryFile {
   FileDescriptor file;
-  std::string name;
+  std::string name;  // empty while unnamed
 };
 
-// Creates a new file beside the target under a name nobody else has. The name is short and not
-// built from the target's, so any name the file system takes as a target also works here. The
-// mode 0666 lets the umask decide the permissions of a file that is new; one that replaces a
-// file starts private and is given that file's permissions before any byte is written.
-base::Expected<TemporaryFile> create_temporary(const std::string& target, mode_t mode) {
+std::string random_temporary_name(const std::string& target) {
   static std::mt19937_64 random{std::random_device{}()};
-  const std::string prefix = directory_of(target) + ".partial-";
+  return directory_of(target) + ".partial-" + std::to_string(random() % 1000000000) + ".tmp";
+}
+
+// Creates a named file beside the target under a name nobody else has. The name is short and
+// not built from the target's, so any name the file system takes as a target also works here.
+base::Expected<TemporaryFile> create_named_temporary(const std::string& target, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = prefix + std::to_string(random() % 1000000000) + ".tmp";
+    std::string name = random_temporary_name(target);
     FileDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file.valid()) return TemporaryFile{std::move(file), std::move(name)};
     if (errno != EEXIST) return system_error(errno);
@@ -78,9 +78,64 @@ base::Expected<TemporaryFile> create_temporary(const std::string& target, mode_t
   return system_error(EEXIST);
 }
 
+// The mode 0666 lets the umask decide the permissions of a file that is new; one that
+// replaces a file starts private and is given that file's permissions before any byte is
+// written. With the signals held, so that a named temporary is always on record.
+base::Expected<TemporaryFile> create_temporary(const std::string& target, mode_t mode) {
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+  const std::string directory = directory_of(target);
+  FileDescriptor unnamed(::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  if (unnamed.valid()) return TemporaryFile{std::move(unnamed), std::string()};
+  // Any refusal (a file system without unnamed files, an older kernel) is answered again, or
+  // explained, by the named way.
+#endif
+  const base::FatalSignalsHeld held;
+  base::Expected<TemporaryFile> made = create_named_temporary(target, mode);
+  if (made.ok()) record_partial(made->name);
+  return made;
+}
+
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+// Gives the unnamed file `fd` the name `name`, which must not exist yet.
+bool link_unnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  // Without /proc, the descriptor itself (allowed to some processes only).
+  return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+#endif
+
+// Puts the whole file in place of the target, as one step for whoever looks. The descriptor
+// stays open: an unnamed file's link needs it.
+base::Expected<void> put_in_place(TemporaryFile& temporary, const std::string& path) {
+  const base::FatalSignalsHeld held;
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+  if (temporary.name.empty()) {
+    // A new name takes the file at once; an existing one is replaced by a rename from a
+    // name of its own, which is visible only between these two calls.
+    if (link_unnamed(temporary.file.get(), path)) return {};
+    if (errno != EEXIST) return system_error(errno);
+    for (int attempt = 0; attempt < 100 && temporary.name.empty(); ++attempt) {
+      std::string name = random_temporary_name(path);
+      if (link_unnamed(temporary.file.get(), name)) {
+        temporary.name = std::move(name);
+        record_partial(temporary.name);
+      } else if (errno != EEXIST) {
+        return system_error(errno);
+      }
+    }
+    if (temporary.name.empty()) return system_error(EEXIST);
+  }
+#endif
+  if (::rename(temporary.name.c_str(), path.c_str()) != 0) return system_error(errno);
+  forget_partial();
+  return {};
+}
+
 }  // namespace
 
 base::Expected<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  prepare_process();
   const std::uint8_t* data = bytes.data();
   std::size_t count = bytes.size();
   while (count > 0) {
@@ -139,33 +194,28 @@ base::Expected<void> replace_file(const std::string& name, std::initializer_list
   if (!target.ok()) return target.failed();
   const std::string& path = target->path;
   prepare_process();
-  base::Expected<TemporaryFile> created = [&] {
-    const base::FatalSignalsHeld held;
-    base::Expected<TemporaryFile> made = create_temporary(path, target->existing ? 0600 : 0666);
-    if (made.ok()) record_partial(made->name);
-    return made;
-  }();
+  base::Expected<TemporaryFile> created = create_temporary(path, target->existing ? 0600 : 0666);
   if (!created.ok()) return created.failed();
-  FileDescriptor& file = created->file;
-  const std::string& temporary_name = created->name;
+  TemporaryFile& temporary = created.value();
   auto abandon = [&](base::Error error) {
     const base::FatalSignalsHeld held;
-    ::unlink(temporary_name.c_str());
+    if (!temporary.name.empty()) ::unlink(temporary.name.c_str());
     forget_partial();
     return error;
   };
 
-  if (target->existing) keep_identity(file.get(), *target->existing);
+  if (target->existing) keep_identity(temporary.file.get(), *target->existing);
   for (const auto& part : parts) {
-    if (const auto written = write_all(file.get(), part); !written.ok()) return abandon(written.failed());
+    if (const auto written = write_all(temporary.file.get(), part); !written.ok()) return abandon(written.failed());
   }
-  if (::fsync(file.get()) != 0) return abandon(system_error(errno));
-  if (const auto closed = file.close(); !closed.ok()) return abandon(closed.failed());
-  {
-    const base::FatalSignalsHeld held;
-    if (::rename(temporary_name.c_str(), path.c_str()) != 0) return abandon(system_error(errno));
-    forget_partial();
+  if (::fsync(temporary.file.get()) != 0) return abandon(system_error(errno));
+  // A named file is closed, and the close checked, before it takes the target's place; an
+  // unnamed one needs its descriptor to be linked, and its bytes are on the disk already.
+  if (!temporary.name.empty()) {
+    if (const auto closed = temporary.file.close(); !closed.ok()) return abandon(closed.failed());
   }
+  if (const auto placed = put_in_place(temporary, path); !placed.ok()) return abandon(placed.failed());
+  if (temporary.file.valid()) (void)temporary.file.close();
 
   // Make the rename itself durable; the file is already complete, so a failure here is not one.
   const std::string directory = directory_of(path);

@@ -2,8 +2,10 @@
 // Reading and writing whole files on the host file system.
 //
 // A file is never left half written: replace_file writes the bytes into a new file in the
-// target's directory (".partial-NNN.tmp"), flushes it to the disk and renames it over the
-// target only when every byte is out. On any failure the new file is removed and an existing
+// target's directory, flushes it to the disk and puts it in the target's place only when every
+// byte is out. The new file has no name while it is written where the file system allows
+// (O_TMPFILE), so that nothing, SIGKILL and power loss included, can leave it visible; elsewhere
+// it is ".partial-NNN.tmp", removed by the signal handlers. On any failure the new file is removed and an existing
 // target is left byte for byte as it was. What opening the target for writing would keep is
 // kept (replacement_target.hpp): links are followed, a file that could not be opened for
 // writing is refused, and a replaced file's permissions, owner and group carry over.

@@ -31,26 +31,30 @@ std::string byte_count(std::size_t count) { return std::to_string(count) + (coun
 
 }  // namespace
 
+// The reasons say first, in plain words, what the file is to the user (not a clip at all, or a
+// clip that was cut short), then what was found, for whoever wants to know more.
 base::Expected<Bytes> parse_clip(std::span<const std::uint8_t> file_bytes) {
-  if (file_bytes.empty()) return failure("the file is empty");
+  const std::string not_a_clip = "not a clip file: ";
+  if (file_bytes.empty()) return failure(not_a_clip + "the file is empty");
   base::ByteReader in(file_bytes);
   const base::Expected<std::uint32_t> length_field = in.u32();
   if (!length_field.ok())
-    return failure("the file has " + byte_count(file_bytes.size()) + ", too few for its 4-byte length");
+    return failure(not_a_clip + "the file has only " + byte_count(file_bytes.size()) + ", fewer than its 4-byte length");
   const std::uint32_t length = length_field.value();
-  if (length == 0) return failure("its length field is 0");
+  if (length == 0) return failure(not_a_clip + "its length field is 0");
   if (length > image_block::max_length)
-    return failure("its length field is " + std::to_string(length) + ", above the limit of " + std::to_string(image_block::max_length));
+    return failure(not_a_clip + "its length field is " + std::to_string(length) + ", above the limit of " +
+                   std::to_string(image_block::max_length));
   const std::size_t behind = in.remaining();
   const base::Expected<std::span<const std::uint8_t>> block = in.bytes(length);
   if (!block.ok())
-    return failure("its length field is " + std::to_string(length) + " but only " + byte_count(behind) +
-                   (behind == 1 ? " follows it" : " follow it"));
+    return failure("the clip is cut short: its length field is " + std::to_string(length) + " but only " +
+                   byte_count(behind) + (behind == 1 ? " follows it" : " follow it"));
   const base::Expected<image_block::Geometry> geometry = image_block::read_header(block.value());
   if (!geometry.ok())
-    return failure("its length " + std::to_string(length) + " is too small to hold an image block header");
+    return failure(not_a_clip + "its length " + std::to_string(length) + " is too small to hold the picture's size");
   if (geometry.value().block_bytes() > length)
-    return failure("its image block of " + std::to_string(geometry.value().width) + " x " +
+    return failure(not_a_clip + "a picture of " + std::to_string(geometry.value().width) + " x " +
                    std::to_string(geometry.value().height) + " pixels needs " +
                    std::to_string(geometry.value().block_bytes()) + " bytes, more than its length " +
                    std::to_string(length));

@@ -89,14 +89,20 @@ bool fill_pending() {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The terminal's settings from before a key read put it in raw mode, while it is in raw mode,
-// so that a signal ending the program then (Ctrl+C, SIGTERM, SIGHUP) gives the user back a
-// terminal with echo. Fixed storage: the signal handler reads it.
+// The terminal's settings from before a key read put it in raw mode, and the raw ones, while
+// it is in raw mode, so that a signal ending the program then (Ctrl+C, SIGTERM, SIGHUP, ...)
+// gives the user back a terminal with echo, and Ctrl+Z gives it back while the program is
+// stopped and sets it raw again when it goes on. Fixed storage: the signal handlers read it.
 termios terminal_before_raw{};
+termios terminal_raw_settings{};
 volatile sig_atomic_t terminal_raw = 0;
 
 void restore_terminal() {
   if (terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_raw);
+}
+
+void set_terminal_raw_again() {
+  if (terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal_raw_settings);
 }
 
 int terminal_getch() {
@@ -106,7 +112,10 @@ int terminal_getch() {
     return c == EOF ? 0 : c;
   }
   static std::once_flag cleanup_registered;
-  std::call_once(cleanup_registered, [] { base::run_on_fatal_signal(restore_terminal); });
+  std::call_once(cleanup_registered, [] {
+    base::run_on_fatal_signal(restore_terminal);
+    base::run_on_stop_and_resume(restore_terminal, set_terminal_raw_again);
+  });
   termios saved{};
   tcgetattr(STDIN_FILENO, &saved);
   termios raw = saved;
@@ -116,6 +125,7 @@ int terminal_getch() {
   {
     const base::FatalSignalsHeld held;
     terminal_before_raw = saved;
+    terminal_raw_settings = raw;
     terminal_raw = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }

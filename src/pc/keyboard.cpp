@@ -46,6 +46,32 @@ std::uint16_t key_word_for_char(unsigned char c) {
   return static_cast<std::uint16_t>((scan_code_for(c) << 8) | c);
 }
 
+std::optional<std::uint16_t> key_word_for_chord(char key, KeyShift shift) {
+  const bool letter = key >= 'a' && key <= 'z';
+  const bool digit = key >= '0' && key <= '9';
+  const bool bracket = key == '[' || key == '\\' || key == ']';
+  if (!letter && !digit && !bracket) return std::nullopt;
+  const auto word = [](std::uint8_t scan, std::uint8_t code) { return static_cast<std::uint16_t>((scan << 8) | code); };
+  const std::uint8_t scan = scan_code_for(static_cast<unsigned char>(key));
+  switch (shift) {
+    case KeyShift::alt:
+      // The digit row's own Alt codes: 1..9 are 78h..80h, 0 is 81h.
+      if (digit) return word(static_cast<std::uint8_t>(key == '0' ? 0x81 : 0x78 + (key - '1')), 0);
+      return word(scan, 0);
+    case KeyShift::ctrl:
+      if (letter) return word(scan, static_cast<std::uint8_t>(key - 'a' + 1));
+      if (bracket) return word(scan, static_cast<std::uint8_t>(key == '[' ? 0x1B : key == '\\' ? 0x1C : 0x1D));
+      // Of the digits only Ctrl+2 (NUL, as a key without a character) and Ctrl+6 (1Eh) type.
+      if (key == '2') return word(0x03, 0);
+      if (key == '6') return word(0x07, 0x1E);
+      return std::nullopt;
+    case KeyShift::none:
+    case KeyShift::shift:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // The PC's scan codes of the keys without a character, alone and with each shift key.

@@ -53,6 +53,14 @@ enum class KeyShift : std::uint8_t { none, shift, ctrl, alt };
 // None where the PC queues nothing (Alt with a keypad key composes a character instead).
 std::optional<std::uint16_t> key_word_for(ExtendedKey key, KeyBlock block = KeyBlock::grey, KeyShift shift = KeyShift::none);
 
+// A letter, digit or bracket key pressed with Ctrl or Alt (`key` the key's own character
+// unshifted: 'a'..'z', '0'..'9', '[', '\\', ']'), as the BIOS queues it: Alt with a letter or
+// digit gives no character, code 0 with the key's scan code (Alt+1..Alt+0 have scan codes of
+// their own, 78h..81h); Ctrl with a letter or [ \ ] gives its control code (Ctrl+H 08h, Ctrl+M
+// 0Dh, Ctrl+[ 1Bh) with the key's scan code. None where the PC queues nothing (Ctrl with most
+// digits) and for any other shift.
+std::optional<std::uint16_t> key_word_for_chord(char key, KeyShift shift);
+
 // The scan code of a key word, and whether the word is a key without a character: code 0, or
 // E0h with a scan code (a typed α is E0h with scan code 0).
 inline std::uint8_t scan_code(std::uint16_t key_word) { return static_cast<std::uint8_t>(key_word >> 8); }

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "pc/host/host.hpp"
+#include "host/core/host.hpp"
 
 namespace pc {
 

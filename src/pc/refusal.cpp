@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pc/host/host.hpp"
+#include "host/core/host.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {

@@ -1,10 +1,7 @@
 // pixnab: cut rectangular clips out of a 16-colour bitmap, in a window of the emulated PC.
-#include <string>
-
-#include "pc/host/run.hpp"
+#include "host/core/run.hpp"
 #include "pixnab/pixnab.hpp"
 
 int main(int argc, char** argv) {
-  const std::string title = argc > 1 ? std::string("pixnab - ") + argv[1] : std::string("pixnab");
-  return pc::run_in_window(title, [&] { return pixnab_main(argc, argv); });
+  return pc::run_program_in_window({"pixnab", "a bitmap", "Bitmaps", "*.bmp *.BMP"}, argc, argv, pixnab_main);
 }

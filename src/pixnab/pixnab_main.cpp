@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/exit_status.hpp"
+#include "base/shown_name.hpp"
 #include "pc/console.hpp"
 #include "pc/refusal.hpp"
 #include "pixnab/bmp_check.hpp"
@@ -15,7 +16,7 @@
 namespace {
 
 void report(const char* name, const std::string& reason) {
-  pc::report_refusal(std::string("pixnab: ") + name + ": " + reason);
+  pc::report_refusal("pixnab: " + base::shown_name(name) + ": " + reason);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "graphics/graphics.hpp"
 #include "pc/console.hpp"
 #include "base/exit_status.hpp"
+#include "base/shown_name.hpp"
 #include "pc/halt.hpp"
 #include "pixnab/bitmap_drawing.hpp"
 #include "pixnab/bmp_header.hpp"
@@ -53,7 +54,7 @@ void ProcessBMP(const char* BMPFile) {
   // Opened before graphics, so that a failure is reported on the terminal.
   base::Expected<pixnab::InputFile> Fn = pixnab::InputFile::open(BMPFile);
   if (!Fn.ok()) {
-    std::fprintf(stderr, "pixnab: %s: %s\n", BMPFile, Fn.error().c_str());
+    std::fprintf(stderr, "pixnab: %s: %s\n", base::shown_name(BMPFile).c_str(), Fn.error().c_str());
     throw pc::Halt{base::exit_failure};
   }
 
@@ -73,7 +74,7 @@ void ProcessBMP(const char* BMPFile) {
     setallpalette(&pal);
     if (drawing.draw(Fn.value()) && !warned) {
       std::fprintf(stderr, "pixnab: %s: warning: the pixel data ends early; the missing pixels are drawn in colour 0\n",
-                   BMPFile);
+                   base::shown_name(BMPFile).c_str());
       warned = true;
     }
     savebgi(&escape);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/byte_writer.hpp"
+#include "base/shown_name.hpp"
 #include "graphics/clip_file.hpp"
 #include "pixprep/bmp_writer.hpp"
 #include "pixprep/clip_info.hpp"
@@ -22,8 +23,9 @@ namespace pixprep {
 
 namespace {
 
+// The name in the message with its control characters escaped (base/shown_name.hpp).
 int fail(std::ostream& errors, const std::string& label, const std::string& reason) {
-  errors << "pixprep: " << label << ": " << reason << '\n';
+  errors << "pixprep: " << base::shown_name(label) << ": " << reason << '\n';
   return exit_failure;
 }
 
@@ -66,7 +68,7 @@ int picture_to_bmp(const std::string& input, const std::string& output, const Co
     return fail(errors, output_label(output), written.error());
   const IndexedImage& picture = display.value();
   if (picture.width > screen_width || picture.height > screen_height)
-    errors << "pixprep: " << output_label(output) << ": note: " << picture.width << " x " << picture.height
+    errors << "pixprep: " << base::shown_name(output_label(output)) << ": note: " << picture.width << " x " << picture.height
            << " is larger than the 640 x 350 screen; pixnab shows only part of it (--fit scales it)\n";
   return exit_ok;
 }
@@ -83,12 +85,13 @@ int pictures_to_directory(std::span<const std::string> inputs, const std::string
     const std::string output = prefix + stem_of(input) + ".bmp";
     if (const auto earlier = written_from.find(output); earlier != written_from.end()) {
       all_done = false;
-      fail(errors, input, "not converted: " + output + " is already the picture of " + earlier->second);
+      fail(errors, input, "not converted: " + base::shown_name(output) + " is already the picture of " +
+                               base::shown_name(earlier->second));
       continue;
     }
     if (same_file(input, output)) {
       all_done = false;
-      fail(errors, input, "not converted: its bitmap " + output + " would replace the input itself");
+      fail(errors, input, "not converted: its bitmap " + base::shown_name(output) + " would replace the input itself");
       continue;
     }
     if (picture_to_bmp(input, output, options, errors) == exit_ok)

@@ -1,5 +1,6 @@
 #include "pixprep/named_files.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/whole_files.hpp"
@@ -17,7 +18,14 @@ Expected<std::vector<std::uint8_t>> read_input(const std::string& name) {
 Expected<void> write_output(const std::string& name, std::span<const std::uint8_t> bytes) {
   if (!is_standard_stream(name)) return files::replace_file(name, {bytes});
   if (::isatty(STDOUT_FILENO)) return Error{"standard output is a terminal; redirect it or give a file name"};
-  return files::write_all(STDOUT_FILENO, bytes);
+  // A file behind standard output cannot be swapped for a new one, but what a failed write
+  // (a full disk, a file-size limit) put in it is taken out again, so nothing is half written.
+  struct stat status{};
+  const bool regular = ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+  const off_t start = regular ? ::lseek(STDOUT_FILENO, 0, SEEK_CUR) : -1;
+  Expected<void> written = files::write_all(STDOUT_FILENO, bytes);
+  if (!written.ok() && start >= 0) (void)::ftruncate(STDOUT_FILENO, start);
+  return written;
 }
 
 }  // namespace pixprep

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/exit_status.hpp"
+#include "base/shown_name.hpp"
 #include "graphics/clip_file.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
@@ -44,7 +45,7 @@ int rvxview_main(int argc, char** argv) {
   // buffer is freed when `clip` goes out of scope, however the run ends.
   const base::Expected<std::vector<std::uint8_t>> clip = clip::read_clip_file(name);
   if (!clip.ok()) {
-    report(name + ": " + clip.error());
+    report(base::shown_name(name) + ": " + clip.error());
     return base::exit_failure;
   }
 

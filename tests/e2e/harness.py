@@ -23,6 +23,7 @@ Python 3 standard library only; the X tools come from xvfb, xdotool and x11-apps
 """
 
 import argparse
+import atexit
 import ctypes
 import ctypes.util
 import os
@@ -33,6 +34,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import traceback
@@ -241,8 +243,8 @@ def window_cardinals(display_name, window_id, property_name):
 
 
 def top_level_windows_named(display_name, title):
-    """The root window's children whose _NET_WM_NAME is `title`: also windows that xdotool's
-    search cannot name (SDL's message windows set neither WM_CLASS nor a WM_NAME it reads)."""
+    """The root window's children whose _NET_WM_NAME is `title`, mapped or not (xdotool's
+    search finds visible windows only, and by a pattern)."""
     x = _Xlib(display_name)
     try:
         lib = x.lib
@@ -431,6 +433,38 @@ class Xvfb:
         if result.returncode != 0:
             raise E2EError(f"xdotool {' '.join(map(str, args))} failed: {result.stderr.strip()}")
         return result.stdout
+
+
+# --- Runs as another user ------------------------------------------------------------------
+
+_shared_directory = None
+
+
+def reachable_copy(path):
+    """A copy of a file of the checkout that any user can read and run. A case run as the user
+    nobody cannot reach the build folder when the checkout sits in a private folder (/root, a
+    0700 home, a mktemp -d folder); the copy sits in a folder of its own under the system's
+    temporary folder, searchable by all, removed when the tests end."""
+    global _shared_directory
+    if _shared_directory is None:
+        _shared_directory = tempfile.mkdtemp(prefix="e2e-shared-")
+        os.chmod(_shared_directory, 0o755)
+        atexit.register(shutil.rmtree, _shared_directory, True)
+    copy = os.path.join(_shared_directory, f"{len(os.listdir(_shared_directory))}-{os.path.basename(path)}")
+    shutil.copyfile(path, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
+def for_another_user(binary, env):
+    """The binary and environment for a process run as another user: both point only at
+    copies it can reach (the sanitizers' suppressions file too, which they refuse to go
+    without)."""
+    env = dict(env)
+    options = env.get("LSAN_OPTIONS", "")
+    env["LSAN_OPTIONS"] = re.sub(r"suppressions=([^:]+)", lambda m: "suppressions=" + reachable_copy(m.group(1)),
+                                 options)
+    return reachable_copy(binary), env
 
 
 # --- An application under test --------------------------------------------------------------

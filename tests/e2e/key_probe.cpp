@@ -5,8 +5,8 @@
 // Closing the window ends it with status 0.
 #include <cstdio>
 
-#include "pc/host/host.hpp"
-#include "pc/host/run.hpp"
+#include "host/core/host.hpp"
+#include "host/core/run.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 

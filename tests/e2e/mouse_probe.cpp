@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "pc/host/host.hpp"
-#include "pc/host/run.hpp"
+#include "host/core/host.hpp"
+#include "host/core/run.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "pc/registers.hpp"

@@ -4,8 +4,10 @@ through its own command line as a file manager runs it."""
 
 import configparser
 import os
+import re
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -14,7 +16,8 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import check, main, send_window_close, top_level_windows_named, wait_until, window_cardinals  # noqa: E402
+from harness import (SCREEN_SIZE, _property, _Xlib, check, main, parse_xwd, send_window_close,  # noqa: E402
+                     top_level_windows_named, wait_until, window_cardinals)
 from pictures import clip_bytes  # noqa: E402
 from test_pixprep import DISPLAY, read_png  # noqa: E402
 
@@ -23,11 +26,36 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def install(session, directory):
+    """Installs as the README says, stripped, and gives the prefix."""
     prefix = os.path.join(directory, "prefix")
-    result = subprocess.run(["cmake", "--install", session.build_dir, "--prefix", prefix],
+    result = subprocess.run(["cmake", "--install", session.build_dir, "--strip", "--prefix", prefix],
                             capture_output=True, text=True)
     check(result.returncode == 0, result.stdout + result.stderr)
     return prefix
+
+
+def files_under(folder):
+    return sorted(os.path.relpath(os.path.join(d, name), folder) for d, _, names in os.walk(folder) for name in names)
+
+
+def test_install_is_stripped_and_uninstall_removes_what_it_wrote(session):
+    with tempfile.TemporaryDirectory() as directory:
+        prefix = install(session, directory)
+        for program in ("pixnab", "rvxview", "pixprep"):
+            sections = subprocess.run(["readelf", "-S", "-W", f"{prefix}/bin/{program}"], capture_output=True,
+                                      text=True, check=True).stdout
+            check(".symtab" not in sections and ".debug_info" not in sections, f"{program} was installed unstripped")
+        installed = files_under(prefix)
+        check(len(installed) >= 30 and any(p.startswith("share/metainfo/") for p in installed), installed)
+        # Something of the user's own beside it stays.
+        os.makedirs(f"{prefix}/share/applications", exist_ok=True)
+        open(f"{prefix}/share/applications/mine.desktop", "w").close()
+        manifest = os.path.join(session.build_dir, "install_manifest.txt")
+        result = subprocess.run(["cmake", f"-DMANIFEST={manifest}", "-P", os.path.join(SOURCE, "cmake", "Uninstall.cmake")],
+                                capture_output=True, text=True)
+        check(result.returncode == 0, result.stdout + result.stderr)
+        check(files_under(prefix) == ["share/applications/mine.desktop"], f"left: {files_under(prefix)}")
+        check(not os.path.exists(f"{prefix}/share/doc/pixnab"), "the documentation folder stayed")
 
 
 def png_header(path):
@@ -148,10 +176,27 @@ def test_window_shows_the_icon(session):
     check(app.wait_exit() == 0, "rvxview did not end with status 0")
 
 
-def entry_command(program, file_name):
-    """The desktop entry's Exec line for a file, as a desktop would run it."""
+def entry_command(program, file_name=None):
+    """The desktop entry's Exec line for a file (or none, as the menu starts it), as a desktop
+    would run it."""
     entry = desktop_group(os.path.join(SOURCE, "desktop", f"{program}.desktop"), "Desktop Entry")
-    return [file_name if word == "%f" else word for word in shlex.split(entry["Exec"])]
+    words = shlex.split(entry["Exec"])
+    return [word for word in (file_name if word == "%f" else word for word in words) if word is not None]
+
+
+def window_class(display_name, window_id):
+    x = _Xlib(display_name)
+    try:
+        form, value = _property(x, window_id, "WM_CLASS")
+        return tuple(value.decode().split("\0")[:2]) if form == 8 else ()
+    finally:
+        x.close()
+
+
+def launch_entry(session, program, file_name=None, path=None):
+    command = entry_command(program, file_name)
+    path = path or f"{session.build_dir}:{os.environ['PATH']}"
+    return session.launch(shutil.which(command[0], path=path), *command[1:], env={"PATH": path})
 
 
 def test_refusal_from_the_desktop_entry_also_shows_a_message_window(session):
@@ -159,28 +204,108 @@ def test_refusal_from_the_desktop_entry_also_shows_a_message_window(session):
         bitmap = os.path.join(directory, "photo.bmp")
         with open(bitmap, "wb") as f:  # an 8-bit bitmap header: not one pixnab can draw
             f.write(b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, 8, 0, 0, 0, 0, 0, 0))
-        clip = os.path.join(directory, "damaged.rvx")
+        # A clip under a path longer than the screen is wide, in the window's font.
+        deep = os.path.join(directory, "a" * 100, "b" * 100)
+        os.makedirs(deep)
+        clip = os.path.join(deep, "damaged.rvx")
         with open(clip, "wb") as f:
             f.write(b"\xff\xff\xff\xff")
-        path = f"{session.build_dir}:{os.environ['PATH']}"
         for program, name, reason in (("pixnab", bitmap, "convert it with pixprep bmp"),
-                                      ("rvxview", clip, "its length field")):
+                                      ("rvxview", clip, "not a clip file")):
             # From a terminal or a script: the line on standard error, status 1 at once, no window.
             plain = session.launch(program, name)
             check(plain.wait_exit() == 1 and reason in plain.stderr, plain.stderr)
 
-            # From the desktop entry: the same line, then a message window that keeps the
-            # program until it is closed; then the same status.
-            command = entry_command(program, name)
-            app = session.launch(shutil.which(command[0]), *command[1:], env={"PATH": path})
+            # From the desktop entry: the same line, then a message window of the program's own
+            # (its WM_CLASS, as wide as fits the screen) that keeps the program until it is
+            # closed; then the same status.
+            app = launch_entry(session, program, name)
             title = f"{program} - {name}"
             boxes = wait_until(lambda: app.running() and top_level_windows_named(session.server.display, title),
-                               what=f"{program}'s message window (SDL draws it with the X core fonts of xfonts-base)")
+                               what=f"{program}'s message window")
             check(reason in app.stderr and f"{program}: {name}: " in app.stderr, app.stderr)
+            check(window_class(session.server.display, boxes[0]) == (program, program),
+                  f"WM_CLASS {window_class(session.server.display, boxes[0])}")
+            geometry = dict(line.split("=", 1) for line in
+                            session.server.xdotool("getwindowgeometry", "--shell", boxes[0]).split())
+            width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+            check(width <= SCREEN_SIZE[0] and height <= SCREEN_SIZE[1], f"a message window of {width} x {height}")
             time.sleep(0.3)
             check(app.running(), f"{program} did not wait for its message window to be closed")
             send_window_close(session.server.display, boxes[0])
             check(app.wait_exit() == 1, f"{program} ended with another status once the message was closed")
+
+        # A signal that ends the program takes its message window with it.
+        app = launch_entry(session, "rvxview", clip)
+        wait_until(lambda: top_level_windows_named(session.server.display, f"rvxview - {clip}"), what="the window")
+        app.process.terminate()
+        check(app.wait_exit() == -signal.SIGTERM, "rvxview did not end on SIGTERM")
+        wait_until(lambda: not top_level_windows_named(session.server.display, f"rvxview - {clip}"),
+                   what="the message window to go with its program")
+
+
+def looks_like_a_dialogue(shot):
+    """A window drawn with some text and controls: many colours, no single one everywhere."""
+    colours = {shot.pixel(x, y) for y in range(0, shot.height, 7) for x in range(0, shot.width, 7)}
+    return len(colours) >= 4
+
+
+def test_desktop_entries_started_with_no_file_ask_for_one(session):
+    """From the menu, with no file: a file chooser (zenity) asks for one, and the file picked
+    is opened. With no chooser to show, a message window says how to open a file."""
+    shots = os.path.join(session.build_dir, "e2e-screenshots")
+    os.makedirs(shots, exist_ok=True)
+    with tempfile.TemporaryDirectory() as directory:
+        bitmap = os.path.join(directory, "picked.bmp")
+        shutil.copyfile(os.path.join(session.build_dir, "samples", "sample.bmp"), bitmap)
+        clip = os.path.join(directory, "picked.rvx")
+        shutil.copyfile(os.path.join(session.build_dir, "samples", "sample.rvx"), clip)
+        for program, what, picked in (("pixnab", "a bitmap", bitmap), ("rvxview", "a clip", clip)):
+            app = launch_entry(session, program)
+            chooser = visible_window(session, app, f"{program}: open {what}")
+            shot = wait_until(lambda: (lambda s: s if looks_like_a_dialogue(s) else None)(screenshot_of(session, chooser)),
+                              timeout=30, what="the file chooser drawn")
+            shot.save_ppm(os.path.join(shots, f"{program}-file-chooser.ppm"))
+            # The chooser's location field takes a typed path.
+            # (Real key events: GTK ignores those sent to a window.)
+            session.server.xdotool("windowfocus", "--sync", chooser)
+            session.server.xdotool("key", "ctrl+l")
+            time.sleep(0.5)
+            session.server.xdotool("type", "--delay", "20", picked)
+            time.sleep(0.3)
+            session.server.xdotool("key", "Return")
+            window = visible_window(session, app, f"{program} - {picked}")
+            send_window_close(session.server.display, window)
+            check(app.wait_exit() == 0, f"{program} did not end with status 0 once closed\n{app.stderr}")
+
+        # No chooser on the path: the message window says what to do instead.
+        app = launch_entry(session, "pixnab", path=f"{session.build_dir}:/nonexistent")
+        boxes = wait_until(lambda: top_level_windows_named(session.server.display, "pixnab"), what="the message window")
+        check("no file chooser can be shown (zenity is not installed)" in app.stderr, app.stderr)
+        shot = screenshot_of(session, boxes[0])
+        check(len({shot.pixel(x, y) for y in range(shot.height) for x in range(0, shot.width, 3)}) >= 2,
+              "the message window shows nothing")
+        shot.save_ppm(os.path.join(shots, "pixnab-no-chooser.ppm"))
+        send_window_close(session.server.display, boxes[0])
+        check(app.wait_exit() == 2, "pixnab with no file and no chooser did not end with status 2")
+
+
+def visible_window(session, app, title):
+    """The id of the program's visible window of that title, once there is one."""
+    def find():
+        check(app.running(), f"{app.argv[0]} ended: {app.stderr}")
+        try:
+            ids = session.server.xdotool("search", "--onlyvisible", "--name", "^" + re.escape(title) + "$").split()
+        except AssertionError:
+            return None
+        return int(ids[0]) if ids else None
+    return wait_until(find, timeout=30, what=f"the window {title!r}")
+
+
+def screenshot_of(session, window):
+    data = subprocess.run(["xwd", "-id", str(window), "-silent"], env=session.server.env, capture_output=True,
+                          check=True).stdout
+    return parse_xwd(data)
 
 
 if __name__ == "__main__":

@@ -114,6 +114,33 @@ def test_letters_beyond_ascii_and_keys_without_a_character(session):
         converter.escape()
 
 
+def test_ctrl_and_alt_keys_as_the_pc_gives_them(session):
+    """Alt with a letter types no character (the PC queues code 0 and the key's scan code),
+    Ctrl+H and Ctrl+M are Backspace and Enter, and Ctrl+[ is Esc: it ends the converter."""
+    with tempfile.TemporaryDirectory() as directory:
+        converter = Converter(session, write_bmp(os.path.join(directory, "picture.bmp"), PICTURE), directory)
+        converter.move(600, 20)
+        picture = first_pass_colour(PICTURE)
+        converter.wait_for_picture(picture, what="the first pass")
+        converter.drag((30, 30), (61, 45), picture)
+        converter.confirm()
+        screen_is(converter, ["", "Filename : _", ""], "the prompt")
+        converter.app.type("xy")
+        converter.app.key("ctrl+h", "alt+a")
+        converter.app.type("k")
+        screen_is(converter, ["", "Filename : xk_"], "Ctrl+H taking one back, Alt+a typing nothing")
+        converter.app.key("ctrl+m")
+        screen_is(converter, ["", "Filename : xk", "", "", "File Information", "", "File Name : xk.rvx"],
+                  "the summary after Ctrl+M")
+        converter.continue_after_summary()
+        converter.move(400, 100)
+        converter.wait_for_picture(ExpectedScreen(later_pass_colour(PICTURE)), what="the picture again")
+        converter.app.key("ctrl+bracketleft")
+        status = converter.app.wait_exit()
+        check(status == 0, f"status {status} after Ctrl+[")
+        check(sorted(os.listdir(directory)) == ["picture.bmp", "xk.rvx"], f"files: {sorted(os.listdir(directory))}")
+
+
 def test_bitmap_written_by_netpbm(session):
     # Narrower and shorter than the screen, odd in both: the rest of the screen stays black.
     picture = Picture(601, 333, lambda x, y: (x * 7 + y * 3) % 16 if x < 300 else scrambled(x, y))

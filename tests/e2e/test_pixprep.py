@@ -370,8 +370,8 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["bmp", f"{bad}/chunk.png", f"{bad}/o.bmp"], 1, "cannot decode it (I?AT PNG chunk not known)"),
         (["bmp", f"{bad}/huge.png", f"{bad}/o.bmp"], 1, "its 8000 x 8000 pixels are more than the 33554432"),
         (["clip", f"{bad}/screen.png", f"{bad}/o.rvx"], 1, "needs a block of 112006 bytes, more than the limit of 65535"),
-        (["png", f"{bad}/zero.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/zero.rvx: its length field is 0"),
-        (["png", f"{bad}/short.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/short.rvx: its length field is"),
+        (["png", f"{bad}/zero.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/zero.rvx: not a clip file: its length field is 0"),
+        (["png", f"{bad}/short.rvx", f"{bad}/o.png"], 1, f"pixprep: {bad}/short.rvx: the clip is cut short: its length field is"),
         (["png", bad, f"{bad}/o.png"], 1, f"pixprep: {bad}: Is a directory"),
         (["bmp", f"{bad}/good.png", f"{bad}/no/such/dir.bmp"], 1, f"pixprep: {bad}/no/such/dir.bmp: No such file"),
         (["clip", f"{bad}/good.png", f"{bad}/"], 1, f"pixprep: {bad}/: "),
@@ -394,7 +394,7 @@ def test_bad_inputs_give_messages_statuses_and_no_output(work):
         (["bmp", "--out-dir", bad], 2, "--out-dir needs at least one input"),
         (["bmp", "--out-dir", f"{bad}/none", f"{bad}/good.png"], 1, f"pixprep: {bad}/none: No such file"),
         (["bmp", "--out-dir", f"{bad}/good.png", f"{bad}/good.png"], 1, f"pixprep: {bad}/good.png: Not a directory"),
-        (["info", f"{bad}/zero.rvx"], 1, f"pixprep: {bad}/zero.rvx: its length field is 0"),
+        (["info", f"{bad}/zero.rvx"], 1, f"pixprep: {bad}/zero.rvx: not a clip file: its length field is 0"),
         (["info", f"{bad}/zero.rvx", f"{bad}/o.txt"], 2, "info: needs one clip file name, got 2 names"),
     ]
     failures = []

@@ -17,7 +17,7 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import check, main  # noqa: E402
+from harness import check, for_another_user, main  # noqa: E402
 
 BUILD = None
 NOBODY = 65534
@@ -46,8 +46,12 @@ def read(path):
 
 
 def pixprep(*args, as_nobody=False):
-    extra = {"user": NOBODY, "group": NOBODY, "extra_groups": []} if as_nobody and os.geteuid() == 0 else {}
-    return subprocess.run([os.path.join(BUILD, "pixprep"), *args], capture_output=True, text=True,
+    binary, env = os.path.join(BUILD, "pixprep"), os.environ
+    extra = {}
+    if as_nobody and os.geteuid() == 0:
+        extra = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
+        binary, env = for_another_user(binary, env)
+    return subprocess.run([binary, *args], capture_output=True, text=True, env=env,
                           errors="replace", timeout=60, **extra)
 
 

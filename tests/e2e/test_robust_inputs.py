@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import DEFAULT_TIMEOUT, TIMEOUT_SCALE, check, main, wait_until  # noqa: E402
+from harness import DEFAULT_TIMEOUT, TIMEOUT_SCALE, check, for_another_user, main, wait_until  # noqa: E402
 from robust_support import (PIXEL_OFFSET, WindowWatch, bmp_header, check_no_crash,  # noqa: E402
                             clip_bytes, colour_table, directory_snapshot, snapshot_changes, u16, u32,
                             uniform_bitmap)
@@ -75,23 +75,23 @@ REFUSED_BITMAPS = [
 
 # (file name, its bytes, reason). Every bad clip the viewer refuses before graphics.
 REFUSED_CLIPS = [
-    ("empty.rvx", b"", "the file is empty"),
-    ("cut-at-1.rvx", CLIP[:1], "the file has 1 byte, too few for its 4-byte length"),
-    ("cut-at-3.rvx", CLIP[:3], "the file has 3 bytes, too few for its 4-byte length"),
-    *[(f"cut-at-{n}.rvx", CLIP[:n], f"its length field is {CLIP_LENGTH} but only {n - 4} bytes follow it")
+    ("empty.rvx", b"", "not a clip file: the file is empty"),
+    ("cut-at-1.rvx", CLIP[:1], "not a clip file: the file has only 1 byte, fewer than its 4-byte length"),
+    ("cut-at-3.rvx", CLIP[:3], "not a clip file: the file has only 3 bytes, fewer than its 4-byte length"),
+    *[(f"cut-at-{n}.rvx", CLIP[:n], f"the clip is cut short: its length field is {CLIP_LENGTH} but only {n - 4} bytes follow it")
       for n in (4, 8, len(CLIP) - 1)],
-    ("cut-at-5.rvx", CLIP[:5], f"its length field is {CLIP_LENGTH} but only 1 byte follows it"),
-    ("length-0.rvx", u32(0) + CLIP[4:], "its length field is 0"),
-    ("length-1.rvx", u32(1) + b"\x00", "its length 1 is too small to hold an image block header"),
+    ("cut-at-5.rvx", CLIP[:5], f"the clip is cut short: its length field is {CLIP_LENGTH} but only 1 byte follows it"),
+    ("length-0.rvx", u32(0) + CLIP[4:], "not a clip file: its length field is 0"),
+    ("length-1.rvx", u32(1) + b"\x00", "not a clip file: its length 1 is too small to hold the picture's size"),
     ("length-65535-short.rvx", u32(0xFFFF) + CLIP[4:],
-     f"its length field is 65535 but only {CLIP_LENGTH} bytes follow it"),
-    ("length-65536.rvx", u32(0x10000) + bytes(0x10000), "its length field is 65536, above the limit of 65535"),
+     f"the clip is cut short: its length field is 65535 but only {CLIP_LENGTH} bytes follow it"),
+    ("length-65536.rvx", u32(0x10000) + bytes(0x10000), "not a clip file: its length field is 65536, above the limit of 65535"),
     ("length-4294967295.rvx", u32(0xFFFFFFFF) + CLIP[4:],
-     "its length field is 4294967295, above the limit of 65535"),
+     "not a clip file: its length field is 4294967295, above the limit of 65535"),
     ("block-larger-than-length.rvx", u32(10) + u16(99) + u16(99) + bytes(6),
-     "its image block of 100 x 100 pixels needs 5204 bytes, more than its length 10"),
+     "not a clip file: a picture of 100 x 100 pixels needs 5204 bytes, more than its length 10"),
     ("huge-block.rvx", u32(0xFFFF) + u16(0xFFFF) + u16(0xFFFF) + bytes(0xFFFF - 4),
-     "its image block of 65536 x 65536 pixels needs 2147483652 bytes, more than its length 65535"),
+     "not a clip file: a picture of 65536 x 65536 pixels needs 2147483652 bytes, more than its length 65535"),
 ]
 
 # (file name, its bytes, whether the early end of the pixel data is reported). Drawn, not refused.
@@ -112,8 +112,11 @@ def run_refused(server, program, args, cwd, user=None):
     """Runs a binary that must refuse at once; gives (status, stdout, stderr, seconds)."""
     started = time.monotonic()
     extra = {"user": user, "group": user, "extra_groups": []} if user is not None else {}
+    env = server.env
+    if user is not None:
+        program, env = for_another_user(program, env)
     try:
-        result = subprocess.run([program, *args], cwd=cwd, env=server.env, stdin=subprocess.DEVNULL,
+        result = subprocess.run([program, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=DEFAULT_TIMEOUT * TIMEOUT_SCALE, **extra)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"{program} {args} still running after {DEFAULT_TIMEOUT * TIMEOUT_SCALE} s") from None
@@ -276,6 +279,35 @@ def test_accepted_files_open_their_window(session):
             table.add(program, name, 0, said.replace(path, "NAME") if said else "(window; closed)")
     print(f"{len(table.rows)} accepted inputs:")
     table.print()
+
+
+def test_names_with_control_characters_are_shown_escaped(session):
+    """A name that holds terminal escape sequences is shown quoted and escaped as GNU tools
+    show it (the shell's $'...'), by each program that names it; no control byte reaches
+    standard error."""
+    with tempfile.TemporaryDirectory() as work:
+        name = "clear\x1b[2J\x1b]0;title\x07.bmp"
+        shown = "'clear'$'\\033''[2J'$'\\033'']0;title'$'\\a''.bmp'"
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(b"not a picture")
+        pixprep = session.binary("pixprep")
+        cases = [
+            ("pixnab", [session.binary("pixnab"), name], f"pixnab: {shown}: {NOT_BMP}\n"),
+            ("rvxview", [session.binary("rvxview"), name],
+             f"rvxview: {shown}: not a clip file: its length field is {int.from_bytes(b'not ', 'little')}, "
+             "above the limit of 65535\n"),
+            ("pixprep bmp", [pixprep, "bmp", name, "out.bmp"], f"pixprep: {shown}: "),
+            ("pixprep info", [pixprep, "info", name], f"pixprep: {shown}: not a clip file"),
+            ("pixprep bmp --out-dir", [pixprep, "bmp", "--out-dir", ".", name], f"pixprep: {shown}: "),
+        ]
+        for what, argv, wanted in cases:
+            result = subprocess.run(argv, cwd=work, env=session.server.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=DEFAULT_TIMEOUT * TIMEOUT_SCALE)
+            said = result.stderr.decode(errors="replace")
+            check(result.returncode == 1, f"{what}: status {result.returncode}: {said!r}")
+            check(said.startswith(wanted), f"{what} said {said!r}, not {wanted!r}...")
+            check(not any(byte < 0x20 and byte != 0x0A for byte in result.stderr), f"{what}: a control byte: {said!r}")
 
 
 if __name__ == "__main__":

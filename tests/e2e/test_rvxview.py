@@ -129,7 +129,7 @@ def test_untrustworthy_file_is_refused(session):
         app = session.launch(VIEWER, path)
         status = app.wait_exit()
         check(status == 1, f"status {status} for a short file")
-        check(app.stderr == f"rvxview: {path}: its length field is 466 but only 10 bytes follow it\n",
+        check(app.stderr == f"rvxview: {path}: the clip is cut short: its length field is 466 but only 10 bytes follow it\n",
               f"standard error: {app.stderr!r}")
 
 

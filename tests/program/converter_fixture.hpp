@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "graphics/fixed_palette.hpp"
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 #include "pc/machine.hpp"
 #include "pixnab/pixnab.hpp"
 #include "support/bmp_builder.hpp"

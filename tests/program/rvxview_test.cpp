@@ -20,7 +20,7 @@
 #include "base/byte_writer.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "pc/frame.hpp"
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "rvxview/rvxview.hpp"
@@ -144,13 +144,13 @@ TEST_F(ViewerTest, UntrustworthyFilesAreRefusedBeforeGraphics) {
   static_assert(three.size() == 3 && length_past_end.size() == 13 && header_over_length.size() == 14);
   auto bytes = [](const auto& array) { return Bytes(array.begin(), array.end()); };
   const Case cases[] = {
-      {"empty.rvx", {}, "the file is empty"},
-      {"three.rvx", bytes(three), "the file has 3 bytes, too few for its 4-byte length"},
-      {"zero.rvx", bytes(zero_length), "its length field is 0"},
-      {"big.rvx", bytes(length_65536), "its length field is 65536, above the limit of 65535"},
-      {"short.rvx", bytes(length_past_end), "its length field is 10 but only 9 bytes follow it"},
+      {"empty.rvx", {}, "not a clip file: the file is empty"},
+      {"three.rvx", bytes(three), "not a clip file: the file has only 3 bytes, fewer than its 4-byte length"},
+      {"zero.rvx", bytes(zero_length), "not a clip file: its length field is 0"},
+      {"big.rvx", bytes(length_65536), "not a clip file: its length field is 65536, above the limit of 65535"},
+      {"short.rvx", bytes(length_past_end), "the clip is cut short: its length field is 10 but only 9 bytes follow it"},
       {"header.rvx", bytes(header_over_length),
-       "its image block of 9 x 1 pixels needs 12 bytes, more than its length 10"},
+       "not a clip file: a picture of 9 x 1 pixels needs 12 bytes, more than its length 10"},
   };
   for (const Case& c : cases) {
     pc::HeadlessHost host;

@@ -2,7 +2,7 @@
 
 #include "graphics/library_reset.hpp"
 #include "pc/console.hpp"
-#include "pc/host/run.hpp"
+#include "host/core/run.hpp"
 
 MachineTest::MachineTest() {
   graphics_library_reset();

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 #include "pc/machine.hpp"
 
 class MachineTest : public ::testing::Test {

@@ -1,6 +1,6 @@
 // Button changes that a host takes in one batch reach the driver one at a time in button
 // order, each once the program has read the last; a button's second change waits longer.
-#include "pc/host/button_feed.hpp"
+#include "host/core/button_feed.hpp"
 
 #include <gtest/gtest.h>
 

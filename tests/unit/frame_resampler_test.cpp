@@ -1,4 +1,4 @@
-#include "pc/host/frame_resampler.hpp"
+#include "host/core/frame_resampler.hpp"
 
 #include <gtest/gtest.h>
 

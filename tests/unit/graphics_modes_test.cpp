@@ -4,7 +4,7 @@
 #include <string>
 
 #include "graphics/graphics.hpp"
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 #include "support/graphics_fixture.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/host/headless_host.hpp"
+#include "host/headless/headless_host.hpp"
 
 #include <gtest/gtest.h>
 

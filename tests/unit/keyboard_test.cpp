@@ -80,3 +80,36 @@ TEST(ExtendedKeys, AreToldFromCharactersByTheirCodeAndScanCode) {
   EXPECT_FALSE(pc::is_extended_key(pc::key_word_for_char('a')));
   EXPECT_FALSE(pc::is_extended_key(pc::key_escape));
 }
+
+TEST(KeyChords, CtrlAndAltWithALetterDigitOrBracketAsTheBiosQueuesThem) {
+  struct Case {
+    char key;
+    pc::KeyShift shift;
+    std::optional<std::uint16_t> word;
+  };
+  const Case cases[] = {
+      {'a', pc::KeyShift::alt, 0x1E00},   // no character, the key's scan code
+      {'z', pc::KeyShift::alt, 0x2C00},
+      {'1', pc::KeyShift::alt, 0x7800},   // the digit row's own Alt codes
+      {'9', pc::KeyShift::alt, 0x8000},
+      {'0', pc::KeyShift::alt, 0x8100},
+      {'[', pc::KeyShift::alt, 0x1A00},
+      {'a', pc::KeyShift::ctrl, 0x1E01},
+      {'h', pc::KeyShift::ctrl, 0x2308},  // Backspace's code
+      {'m', pc::KeyShift::ctrl, 0x320D},  // Enter's code
+      {'z', pc::KeyShift::ctrl, 0x2C1A},
+      {'[', pc::KeyShift::ctrl, 0x1A1B},  // Esc's code
+      {'\\', pc::KeyShift::ctrl, 0x2B1C},
+      {']', pc::KeyShift::ctrl, 0x1B1D},
+      {'2', pc::KeyShift::ctrl, 0x0300},
+      {'6', pc::KeyShift::ctrl, 0x071E},
+      {'1', pc::KeyShift::ctrl, std::nullopt},
+      {'a', pc::KeyShift::none, std::nullopt},
+      {'a', pc::KeyShift::shift, std::nullopt},
+      {';', pc::KeyShift::ctrl, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::key_word_for_chord(c.key, c.shift), c.word) << c.key << " shift " << int(c.shift);
+  // An Alt chord is a key without a character; a Ctrl chord is its control character.
+  EXPECT_TRUE(pc::is_extended_key(*pc::key_word_for_chord('q', pc::KeyShift::alt)));
+  EXPECT_FALSE(pc::is_extended_key(*pc::key_word_for_chord('q', pc::KeyShift::ctrl)));
+}

@@ -1,4 +1,4 @@
-#include "pc/host/presentation_geometry.hpp"
+#include "host/core/presentation_geometry.hpp"
 
 #include <gtest/gtest.h>
 

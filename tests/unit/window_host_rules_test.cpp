@@ -1,8 +1,8 @@
 // The window host's rules that need no window: typed text to key words, and pacing.
 #include <gtest/gtest.h>
 
-#include "pc/host/pacing.hpp"
-#include "pc/host/text_input.hpp"
+#include "host/core/pacing.hpp"
+#include "host/core/text_input.hpp"
 #include "pc/keyboard.hpp"
 
 namespace {

@@ -118,7 +118,7 @@ export class PageConverter {
   // The program started by whatever opened the file: its first frame drawn, the canvas placed.
   async attach() {
     await this.page.waitForSelector('#stage:not([hidden])');
-    await waitFor('the first frame', () => this.page.evaluate(() => pageStats.framesDrawn > 0));
+    await waitFor('the first frame', () => this.page.evaluate(() => performance.getEntriesByName('first frame drawn').length > 0));
     const box = await this.page.$eval('#screen', (canvas) => {
       const r = canvas.getBoundingClientRect();
       // Mouse events come in whole CSS pixels; the canvas is painted at its place rounded.

@@ -28,3 +28,18 @@ test('the page loads with no error in the console', async () => {
   assert.deepEqual(problems, []);
   assert.deepEqual(warnings, []);
 });
+
+test('every script the page loads is named in its head or body, none found only on import', async () => {
+  const page = await browser.newPage();
+  const requested = new Set();
+  page.on('request', (request) => {
+    const { pathname } = new URL(request.url());
+    if (pathname.endsWith('.js')) requested.add(pathname.slice(1));
+  });
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready="yes"]', { timeout: 20000 });
+  const named = await page.$$eval('script[src], link[rel="modulepreload"]',
+    (elements) => elements.map((e) => e.getAttribute('src') ?? e.getAttribute('href')));
+  assert.deepEqual([...requested].sort(), [...new Set(named)].sort());
+  await page.close();
+});

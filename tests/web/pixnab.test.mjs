@@ -183,6 +183,33 @@ test('keys without a character are no part of the name, and one continues after 
   assert.ok(readFileSync(join(folder, 'cafe.rvx')).equals(fixtures.clip(2)));
 });
 
+test('keys at the prompt as the PC gives them: Alt+letter no character, Ctrl+H, Ctrl+M, Ctrl+[', async () => {
+  const { page, converter } = await start();
+  const [anchor, corner] = DRAGS[1];
+  await converter.drag(anchor, corner, fixtures.first);
+  await converter.confirm();
+  const chord = async (modifier, key) => {
+    await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    await page.keyboard.up(modifier);
+  };
+  await page.keyboard.type('xy');
+  await chord('Control', 'KeyH'); // Backspace
+  await chord('Alt', 'KeyA'); // code 0 and the scan code: no character
+  await page.keyboard.type('k');
+  await converter.waitForText((lines) => lines[1] === 'Filename : xk_', 'Ctrl+H taking one back, Alt+a typing nothing');
+  await chord('Control', 'KeyM'); // Enter
+  const lines = await converter.waitForText((l) => l.includes('press any key to continue_'), 'the summary after Ctrl+M');
+  assert.ok(lines.includes('File Name : xk.rvx'), lines.join('\n'));
+  await converter.continueAfterSummary();
+  await converter.move(300, 100);
+  await converter.waitForPicture(fixtures.later, 'the picture again');
+  // Ctrl+[ is the PC's Esc: it ends pixnab while no outline is dragged.
+  await chord('Control', 'BracketLeft');
+  await page.waitForSelector('#start:not([hidden])');
+  assert.deepEqual((await listedClips(page)).map((c) => c.name), ['xk.rvx']);
+});
+
 test('a selection too large and a name too long are refused, as in the window', async () => {
   const { page, converter } = await start();
   await converter.drag([0, 0], [639, 349], fixtures.first);

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Runs the web page's tests in headless Chromium against the built page (scripts/web.sh makes
-# it): puppeteer-core as the lockfile pins it, then every *.test.mjs here. Fails when no test
-# ran, so a stage that finds nothing never passes.
+# Lints all of the page's, the tests' and the benchmarks' JavaScript with ESLint, then runs the
+# web page's tests in headless Chromium against the built page (scripts/web.sh makes it): both
+# as the lockfile pins them, then every *.test.mjs here. Fails when no test ran, so a stage
+# that finds nothing never passes.
 set -eu
 cd "$(dirname "$0")"
 npm ci --no-audit --no-fund --loglevel=error >/dev/null
+(cd ../.. && tests/web/node_modules/.bin/eslint --max-warnings 0 -c tests/web/eslint.config.js src/host/web tests/web bench)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0

@@ -15,7 +15,8 @@ export const site = process.env.WEB_SITE ?? join(root, 'build-web', 'site');
 // Wide and tall enough for the largest canvas, 1280 x 960, beside the clip list.
 export const viewport = { width: 1700, height: 1300, deviceScaleFactor: 1 };
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+  '.svg': 'image/svg+xml' };
 
 // Serves `folder` (the built page by default) on a free port of 127.0.0.1.
 export async function serve(folder = site) {

@@ -1,0 +1,137 @@
+#include "host/core/frame_resampler.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+// Sum of colours by shares that add up to a whole share. Red and blue travel together in one
+// word: each share is at most 256, so neither overflows into its neighbour.
+std::uint32_t mix_span(const std::uint32_t* pixels, int count, const std::uint32_t* shares) {
+  std::uint32_t red_blue = 0x800080, green = 0x008000;
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t c = pixels[i];
+    red_blue += (c & 0xFF00FF) * shares[i];
+    green += (c & 0x00FF00) * shares[i];
+  }
+  return ((red_blue >> 8) & 0xFF00FF) | ((green >> 8) & 0x00FF00);
+}
+
+}  // namespace
+
+void FrameResampler::Axis::build(int source_extent, int output_extent) {
+  spans.assign(static_cast<std::size_t>(output_extent), AxisSpan{});
+  shares.clear();
+  widest = 0;
+  identity = source_extent == output_extent;
+  // Measured in units of 1/(source * output): source pixel j spans [j * output, (j + 1) * output),
+  // output pixel i spans [i * source, (i + 1) * source). All exact in integers.
+  const long long source = source_extent, output = output_extent;
+  for (long long i = 0; i < output; ++i) {
+    const long long begin = i * source, end = (i + 1) * source;
+    AxisSpan& span = spans[static_cast<std::size_t>(i)];
+    span.first = static_cast<int>(begin / output);
+    const int last = static_cast<int>((end - 1) / output);
+    span.count = last - span.first + 1;
+    span.shares_at = static_cast<int>(shares.size());
+    // Rounded by the running total, so the shares always add up to a whole one.
+    long long covered = 0;
+    std::uint32_t given = 0;
+    for (int j = span.first; j <= last; ++j) {
+      covered += std::min(end, (j + 1) * output) - std::max(begin, j * output);
+      const auto upto = static_cast<std::uint32_t>((covered * whole_share + source / 2) / source);
+      shares.push_back(upto - given);
+      given = upto;
+    }
+    widest = std::max(widest, span.count);
+  }
+}
+
+void FrameResampler::prepare(PixelSize source, PixelSize output) {
+  if (source == source_ && output == output_) return;
+  source_ = source;
+  output_ = output;
+  columns_.build(source.width, output.width);
+  rows_.build(source.height, output.height);
+  across_rows_.assign(columns_.identity ? 0 : static_cast<std::size_t>(rows_.widest) * output.width, 0);
+  across_row_of_.assign(static_cast<std::size_t>(rows_.widest), -1);
+  covered_.assign(static_cast<std::size_t>(rows_.widest), nullptr);
+}
+
+std::pair<int, int> FrameResampler::Axis::covering(int source_begin, int source_end) const {
+  // Spans move forward with the output pixel: the first that ends past the area's start, and
+  // the first that starts at or past its end.
+  const auto first = std::partition_point(spans.begin(), spans.end(),
+                                          [&](const AxisSpan& s) { return s.first + s.count <= source_begin; });
+  const auto end = std::partition_point(first, spans.end(), [&](const AxisSpan& s) { return s.first < source_end; });
+  return {static_cast<int>(first - spans.begin()), static_cast<int>(end - spans.begin())};
+}
+
+PixelRect FrameResampler::output_area_for(const PixelRect& source_area) const {
+  const PixelRect inside = intersection(source_area, {0, 0, source_.width, source_.height});
+  if (inside.empty()) return {};
+  const auto [x0, x1] = columns_.covering(inside.x, inside.right());
+  const auto [y0, y1] = rows_.covering(inside.y, inside.bottom());
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+const std::uint32_t* FrameResampler::row_across(const Frame& frame, int source_row, int x0, int x1) {
+  const std::uint32_t* source = frame.pixels.data() + static_cast<std::size_t>(source_row) * source_.width;
+  if (columns_.identity) return source;
+  // Each output row covers consecutive source rows, no more than `widest` of them, so a row's
+  // slot is never needed by another row of the same output row.
+  const std::size_t slot = static_cast<std::size_t>(source_row % rows_.widest);
+  std::uint32_t* across = across_rows_.data() + slot * output_.width;
+  if (across_row_of_[slot] == source_row) return across;
+  for (int x = x0; x < x1; ++x) {
+    const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
+    across[x] = span.count == 1 ? source[span.first]
+                                : mix_span(source + span.first, span.count, &columns_.shares[span.shares_at]);
+  }
+  across_row_of_[slot] = source_row;
+  return across;
+}
+
+void FrameResampler::resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output,
+                              std::size_t pitch_pixels) {
+  assert((PixelRect{0, 0, output_.width, output_.height}).contains(area));
+  const PixelRect& inside = area;
+  if (inside.empty()) return;
+  // The frame's rows changed since the last call, and rows kept then hold other columns: none
+  // may be used again.
+  std::fill(across_row_of_.begin(), across_row_of_.end(), -1);
+  const int x0 = inside.x, x1 = inside.right();
+  const std::size_t row_bytes = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+  for (int y = inside.y; y < inside.bottom(); ++y) {
+    const AxisSpan& span = rows_.spans[static_cast<std::size_t>(y)];
+    std::uint32_t* out = area_output + static_cast<std::size_t>(y - inside.y) * pitch_pixels;
+    if (span.count == 1) {
+      std::memcpy(out, row_across(frame, span.first, x0, x1) + x0, row_bytes);
+      continue;
+    }
+    const std::uint32_t* shares = &rows_.shares[span.shares_at];
+    if (span.count == 2) {
+      const std::uint32_t* upper = row_across(frame, span.first, x0, x1);
+      const std::uint32_t* lower = row_across(frame, span.first + 1, x0, x1);
+      for (int x = x0; x < x1; ++x) out[x - x0] = mix(upper[x], shares[0], lower[x], shares[1]);
+      continue;
+    }
+    // Reduced: more than two rows at once.
+    for (int i = 0; i < span.count; ++i)
+      covered_[static_cast<std::size_t>(i)] = row_across(frame, span.first + i, x0, x1);
+    for (int x = x0; x < x1; ++x) {
+      std::uint32_t red_blue = 0x800080, green = 0x008000;
+      for (int i = 0; i < span.count; ++i) {
+        const std::uint32_t c = covered_[static_cast<std::size_t>(i)][x];
+        red_blue += (c & 0xFF00FF) * shares[i];
+        green += (c & 0x00FF00) * shares[i];
+      }
+      out[x - x0] = ((red_blue >> 8) & 0xFF00FF) | ((green >> 8) & 0x00FF00);
+    }
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,82 @@
+#pragma once
+// Resizes a frame on the processor by area: each output pixel takes the colours of the source
+// pixels it covers, in proportion to how much of it each one covers. Enlarged, every output
+// pixel that lies inside one source pixel keeps that pixel's exact colour and only those that
+// straddle an edge between two are blended, so the picture stays crisp at any size; reduced,
+// the pixels it covers are averaged. No SDL here: the window host gives it the rows to fill.
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "pc/frame.hpp"
+#include "host/core/presentation_geometry.hpp"
+
+namespace pc {
+
+// The source pixels one output pixel covers along one axis: `count` of them from `first`,
+// with shares out of `FrameResampler::whole_share` that sum to it.
+struct AxisSpan {
+  int first = 0;
+  int count = 0;
+  int shares_at = 0;  // index of the first share in the axis' share table
+};
+
+class FrameResampler {
+ public:
+  static constexpr std::uint32_t whole_share = 256;
+
+  // Builds the tables for these sizes; allocates only when either size changes, so presenting
+  // frame after frame at one window size allocates nothing.
+  void prepare(PixelSize source, PixelSize output);
+  PixelSize source_size() const { return source_; }
+  PixelSize output_size() const { return output_; }
+
+  // Fills output_size().height rows of output_size().width pixels, `pitch_pixels` apart, from a
+  // frame of source_size(). Rows of a source that need no horizontal resizing are read in place.
+  void resample(const Frame& frame, std::uint32_t* output, std::size_t pitch_pixels) {
+    resample(frame, {0, 0, output_.width, output_.height}, output, pitch_pixels);
+  }
+  // The same for `area` of the output only (which must lie inside it), written from `area_output`
+  // on: the place of the area's first pixel.
+  void resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output, std::size_t pitch_pixels);
+  // The output pixels that take any of their colour from `source_area` of the frame: what must
+  // be resized again when those source pixels change.
+  PixelRect output_area_for(const PixelRect& source_area) const;
+
+  const std::vector<AxisSpan>& columns() const { return columns_.spans; }
+  const std::vector<AxisSpan>& rows() const { return rows_.spans; }
+
+ private:
+  struct Axis {
+    std::vector<AxisSpan> spans;
+    std::vector<std::uint32_t> shares;
+    int widest = 0;  // the most source pixels one output pixel covers
+    bool identity = false;
+    void build(int source_extent, int output_extent);
+    // The output pixels [first, end) whose spans meet source pixels [begin, end).
+    std::pair<int, int> covering(int source_begin, int source_end) const;
+  };
+  // The source row resized across, valid in output columns [x0, x1) (indexed from column 0).
+  const std::uint32_t* row_across(const Frame& frame, int source_row, int x0, int x1);
+
+  PixelSize source_{};
+  PixelSize output_{};
+  Axis columns_;
+  Axis rows_;
+  // Source rows already resized across, kept for the output rows that blend them: as many as
+  // one output row can cover, each holding the row it was made from.
+  std::vector<std::uint32_t> across_rows_;
+  std::vector<int> across_row_of_;
+  std::vector<const std::uint32_t*> covered_;
+};
+
+// Mixes 0x00RRGGBB colours by shares out of FrameResampler::whole_share; a whole share gives
+// the colour itself.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t share_a, std::uint32_t b, std::uint32_t share_b) {
+  const std::uint32_t red_blue = ((a & 0xFF00FF) * share_a + (b & 0xFF00FF) * share_b + 0x800080) >> 8;
+  const std::uint32_t green = ((a & 0x00FF00) * share_a + (b & 0x00FF00) * share_b + 0x008000) >> 8;
+  return (red_blue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+}  // namespace pc

@@ -1,0 +1,190 @@
+#pragma once
+// The real window host: SDL2 video, one window, input translated into the emulated PC's
+// device events. Internal to the sdl_*.cpp files: SDL types appear nowhere else.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/clock.hpp"
+#include "pc/frame.hpp"
+#include "host/core/button_feed.hpp"
+#include "host/core/frame_resampler.hpp"
+#include "host/core/host.hpp"
+#include "host/core/presentation_geometry.hpp"
+
+namespace pc::sdl {
+
+struct WindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
+
+// SDL's video subsystem, started on first need. Only a real display counts: SDL's offscreen
+// and dummy drivers, which it falls back to quietly, do not.
+class Video {
+ public:
+  Video();
+  ~Video();
+  Video(const Video&) = delete;
+  Video& operator=(const Video&) = delete;
+  bool usable() const { return usable_; }
+
+ private:
+  bool started_ = false;
+  bool usable_ = false;
+};
+
+// Keeps a late wake-up message of SDL's, sent to a window already closed, from ending the
+// program (X11 only; does nothing elsewhere).
+void tolerate_wakeups_to_closed_windows();
+
+// The window's size as the window system has it now. SDL keeps its own idea, which is wrong
+// where no window manager carries out a change SDL asked for (full screen with none): the
+// picture is laid out for the real size. None where the system cannot be asked (not X11).
+std::optional<PixelSize> window_size_on_screen(SDL_Window* window);
+
+// Blocks until the window system has something for the window (true), or `timeout` passes
+// (false; none: no limit), in one poll of its connection. None where it cannot be asked so
+// (not X11): SDL's own wait is used.
+std::optional<bool> wait_on_window_system(SDL_Window* window, std::optional<std::chrono::milliseconds> timeout);
+
+// Large blocks the process frees go back to the system (glibc), so the peak memory does not
+// grow with every window size a surface is made for.
+void keep_large_blocks_returnable();
+
+// The window and what it takes to show a frame in it: the picture is drawn straight into the
+// window's own surface (the window system's shared framebuffer), only where the frame changed,
+// and only those rectangles are sent.
+class Window {
+ public:
+  explicit Window(const std::string& title);
+  std::uint32_t id() const { return SDL_GetWindowID(window_.get()); }
+
+  // Draws the rectangles of `frame` that changed (all of it after a change of frame or window
+  // size) and sends them to the window system.
+  void present(const Frame& frame, std::span<const PixelRect> changed);
+  // The window system lost what the window showed: send it again (the surface still has it).
+  void show_again();
+  // SDL says the window changed size: the surface is made anew and the real size asked.
+  void size_changed();
+  // The size the picture is laid out for is still the window's real size.
+  bool size_still_right() const;
+  // Nothing has been drawn into the window's present surface yet.
+  bool needs_drawing() const { return drawn_surface_ == nullptr; }
+  // The picture's place in window coordinates (those of mouse events).
+  PixelRect picture_in_window() const { return picture_rect(points_.width, points_.height); }
+  void toggle_fullscreen();
+  void set_host_cursor_hidden(bool hidden);
+  SDL_Window* handle() const { return window_.get(); }
+
+ private:
+  void draw_all(SDL_Surface* surface, const Frame& frame, const PixelRect& picture);
+  // Resizes `area` of the picture (in its own pixels) from the frame into the surface.
+  void draw(SDL_Surface* surface, const Frame& frame, const PixelRect& picture, const PixelRect& area);
+
+  WindowHandle window_;
+  PixelSize size_;    // the window's client area as the window system has it, in pixels
+  PixelSize points_;  // the same in the units of mouse events
+  FrameResampler resampler_;
+  // What the surface was last drawn for: a change of either means drawing it all again.
+  SDL_Surface* drawn_surface_ = nullptr;
+  PixelSize drawn_size_;
+  std::vector<std::uint32_t> converted_;  // for a surface in another pixel format than the frame's
+  std::vector<SDL_Rect> sent_;
+  bool cursor_hidden_ = false;
+};
+
+// Where a refusal is shown: always on standard error; in a message window too for a program
+// started from its desktop entry.
+enum class Refusals { on_standard_error, in_a_window_too };
+
+// Shows `message` in a small window of its own, wrapped to fit the screen, until a key, a click
+// or the window's close (sdl_message_box.cpp).
+void show_message_window(const std::string& title, const std::string& message);
+
+// The file the user picks in a file chooser (zenity), or none: cancelled, or no chooser to
+// ask (the reason then in `no_chooser`). sdl_file_chooser.cpp.
+std::optional<std::string> choose_file(const std::string& title, const std::string& filter, std::string& no_chooser);
+
+class Host : public pc::Host {
+ public:
+  explicit Host(std::string title, Refusals refusals = Refusals::on_standard_error);
+  ~Host() override;
+
+  bool has_display() const override;
+  void open_window() override;
+  void close_window() override;
+  bool window_open() const override { return window_ != nullptr; }
+  void on_poll(Machine& m) override;
+  void wait_for_input(Machine& m) override;
+  void show_refusal(const std::string& line) override;  // sdl_message_box.cpp
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Nanoseconds wall_ns() const;
+
+  // Machine time has reached the point where the host must look at the wall clock: deliver
+  // what input is due, run the passes owed, or present and wait.
+  void keep_pace(Machine& m);
+  // Presents the screen if it changed, once the program has answered the input delivered.
+  void present_if_answered(Machine& m);
+  // Moves every event the window system has into the queue, stamped with the wall clock.
+  void take_events();
+  // Blocks until an event arrives or `timeout` passes (none: until an event), and queues it.
+  void wait_for_event(std::optional<std::chrono::nanoseconds> timeout);
+  // Delivers the queued events due by machine time; true if any of them was input.
+  bool deliver_due_events(Machine& m);
+  // The machine time at which the queue's front event may be delivered.
+  std::optional<Nanoseconds> next_event_due(const Machine& m);
+  bool handle_event(const SDL_Event& e, Machine& m);
+  // Gathers the button events at the queue's front that are due now into the feed.
+  void take_buttons(Machine& m);
+  void move_pointer(Machine& m, int window_x, int window_y);
+  void update_host_cursor(const Machine& m);
+  void end_if_closed();
+
+  std::string title_;
+  Refusals refusals_;
+  // The last key press was a Ctrl or Alt chord: the text the window system sends for the same
+  // key is none of the PC's.
+  bool chord_text_follows_ = false;
+  mutable std::optional<Video> video_;
+  std::unique_ptr<Window> window_;
+  FrameTracker frame_;
+  Clock::time_point wall_origin_ = Clock::now();
+
+  struct QueuedEvent {
+    SDL_Event event;
+    Nanoseconds wall_ns;  // when it reached the host
+  };
+  std::deque<QueuedEvent> queue_;
+  // The machine time at which the host next looks at the wall clock: until then a polling
+  // call costs one comparison.
+  Nanoseconds next_look_ns_ = 0;
+  // No frame before the program has polled this long after the last input it was given.
+  Nanoseconds answered_at_ns_ = 0;
+  Clock::time_point last_present_{};
+  ButtonFeed buttons_;
+  // A program has answered the input it was given once it has made this many more service
+  // calls: it has read what changed and drawn what it draws for it.
+  static constexpr Nanoseconds answer_time_ns = 10 * service_call_cost_ns;
+  bool pointer_inside_picture_ = false;
+  // Where the host pointer last was in the window, and the screen size it was mapped to: after
+  // a mode change the same place is mapped again, so the driver's position stays the host's.
+  struct PointerPlace {
+    int window_x, window_y, screen_width, screen_height;
+  };
+  std::optional<PointerPlace> pointer_place_;
+  bool close_requested_ = false;
+  bool first_frame_shown_ = false;
+  bool catch_up_at_once_ = false;
+};
+
+}  // namespace pc::sdl

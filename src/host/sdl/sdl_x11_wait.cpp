@@ -1,0 +1,42 @@
+// Waiting for the X server with one poll of its connection. SDL's own timed wait looks at its
+// queue and reads the connection twice before it blocks, and again when the time runs out: at
+// every idle wake-up of a polling program that is most of what the host costs.
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+#include "host/sdl/sdl_x11.hpp"
+
+namespace pc::sdl {
+
+std::optional<bool> wait_on_window_system(SDL_Window* window, std::optional<std::chrono::milliseconds> timeout) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const std::optional<x11::Connection> x = x11::connection_of(window);
+  if (!x) return std::nullopt;
+  using Flush = int (*)(Display*);
+  using EventsQueued = int (*)(Display*, int);
+  using ConnectionNumber = int (*)(Display*);
+  static const auto flush = x11::function<Flush>("XFlush");
+  static const auto queued = x11::function<EventsQueued>("XEventsQueued");
+  static const auto connection = x11::function<ConnectionNumber>("XConnectionNumber");
+  if (flush == nullptr || queued == nullptr || connection == nullptr) return std::nullopt;
+  Display* display = x->display;
+  // Events SDL or Xlib already hold come first; what the host asked of the server goes out
+  // before it sleeps.
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  flush(display);
+  if (queued(display, QueuedAlready) > 0) return true;
+  pollfd server{connection(display), POLLIN, 0};
+  const int ready = poll(&server, 1, timeout ? static_cast<int>(timeout->count()) : -1);
+  // A signal ends the wait too: SDL turns some into events when it next looks.
+  return ready != 0 || (ready < 0 && errno == EINTR);
+#else
+  (void)window;
+  (void)timeout;
+  return std::nullopt;
+#endif
+}
+
+}  // namespace pc::sdl
