@@ -27,8 +27,10 @@ case "${1:-}" in
   web) packages="build-essential console-setup-linux libstb-dev $web"
     # npm installs the page's own libraries (src/host/web/npm).
     command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
-  # bench/quality.py: the peers, and the pictures it measures on (wallpapers and logos).
-  quality) packages="python3 imagemagick netpbm mate-backgrounds desktop-base" ;;
+  # bench/quality.py: the peers, the measures (numpy for FLIP, butteraugli), a C++ compiler
+  # for its own peer, and the pictures it measures on (wallpapers, logos, the font it draws
+  # lettering with).
+  quality) packages="python3 python3-numpy imagemagick netpbm butteraugli g++ mate-backgrounds desktop-base fonts-dejavu-core" ;;
   *) echo "usage: $0 run|test|web|quality|package" >&2; exit 2 ;;
 esac
 missing=""

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/reading/open_picture.hpp"
 #include "pixprep/scaling/fit.hpp"
 #include "pixprep/scaling/row_resampler.hpp"

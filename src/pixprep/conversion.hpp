@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/image.hpp"
 #include "pixprep/reading/picture_reader.hpp"
 

@@ -11,7 +11,7 @@
 #include "base/byte_reader.hpp"
 #include "base/byte_writer.hpp"
 #include "pixprep/writing/bmp_writer.hpp"
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/conversion.hpp"
 #include "pixprep/reading/bmp_reader.hpp"
 

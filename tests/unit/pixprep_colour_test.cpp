@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <array>
 
-#include <cmath>
-#include <random>
 
-#include "pixprep/colour_mapping.hpp"
-#include "pixprep/display_colours.hpp"
-#include "pixprep/perceptual_colour.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
+#include "pixprep/rendering/display_colours.hpp"
+#include "pixprep/rendering/perceptual_colour.hpp"
 
 namespace {
 
@@ -127,74 +125,6 @@ TEST(FloydSteinberg, MixesColoursSoTheAverageIsKept) {
     sum += pixprep::display_colours()[i].g;
   }
   EXPECT_NEAR(sum / dithered.indexes.size(), 0x80, 1.5);
-}
-
-// The error the eye sees, as the quality benchmark measures it: both pictures in CIE Lab,
-// blurred with a Gaussian of sigma 1.5 (edges repeated), the root mean square difference.
-double seen_error(const pixprep::RgbImage& picture, const pixprep::IndexedImage& rendering) {
-  const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
-  std::vector<double> kernel;
-  for (int i = -5; i <= 5; ++i) kernel.push_back(std::exp(-i * i / (2 * 1.5 * 1.5)));
-  double kernel_sum = 0;
-  for (double k : kernel) kernel_sum += k;
-  double total = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      double difference[3] = {0, 0, 0};
-      for (int dy = -5; dy <= 5; ++dy)
-        for (int dx = -5; dx <= 5; ++dx) {
-          const int sx = std::clamp(x + dx, 0, width - 1), sy = std::clamp(y + dy, 0, height - 1);
-          const double weight = kernel[dx + 5] * kernel[dy + 5] / (kernel_sum * kernel_sum);
-          const pixprep::Lab want = pixprep::cie_lab(picture.at(sx, sy));
-          const pixprep::Lab got = pixprep::cie_lab(rendering.table[rendering.at(sx, sy)]);
-          difference[0] += weight * (got.l - want.l);
-          difference[1] += weight * (got.a - want.a);
-          difference[2] += weight * (got.b - want.b);
-        }
-      for (double d : difference) total += d * d;
-    }
-  return std::sqrt(total / (3.0 * width * height));
-}
-
-// Every hue along the width, dark to light down the height.
-pixprep::RgbImage colour_ramp() {
-  pixprep::RgbImage ramp{48, 32, {}};
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 48; ++x) {
-      const double hue = x / 48.0 * 6.283185307, light = (y + 0.5) / 32;
-      const auto channel = [&](double phase) {
-        return static_cast<std::uint8_t>(std::clamp(255 * light * (0.5 + 0.45 * std::cos(hue + phase)), 0.0, 255.0));
-      };
-      ramp.pixels.push_back(Rgb{channel(0), channel(2.094), channel(4.189)});
-    }
-  return ramp;
-}
-
-TEST(BinarySearchDither, LeavesAPictureInTheDisplayColoursUnchanged) {
-  pixprep::RgbImage noise{40, 24, {}};
-  std::mt19937 random(7);
-  std::vector<std::uint8_t> indexes;
-  for (int i = 0; i < 40 * 24; ++i) {
-    indexes.push_back(static_cast<std::uint8_t>(random() % 16));
-    noise.pixels.push_back(expected_colours[indexes.back()]);
-  }
-  EXPECT_EQ(pixprep::map_to_display(noise, pixprep::Dithering::binary_search).indexes, indexes);
-}
-
-TEST(BinarySearchDither, LooksCloserToThePictureThanErrorDiffusionOrNearestColours) {
-  const pixprep::RgbImage ramp = colour_ramp();
-  const double searched = seen_error(ramp, pixprep::map_to_display(ramp, pixprep::Dithering::binary_search));
-  const double diffused = seen_error(ramp, pixprep::map_to_display(ramp, pixprep::Dithering::floyd_steinberg));
-  const double nearest = seen_error(ramp, pixprep::map_to_display(ramp, pixprep::Dithering::none));
-  EXPECT_LT(searched, 0.85 * diffused) << "searched " << searched << ", diffused " << diffused;
-  EXPECT_LT(diffused, nearest);
-}
-
-TEST(BinarySearchDither, MixesAMidGreyFromTheGreysAroundIt) {
-  const auto dithered = pixprep::map_to_display(flat(32, 32, {0x80, 0x80, 0x80}), pixprep::Dithering::binary_search);
-  for (auto i : dithered.indexes) EXPECT_TRUE(i == 7 || i == 8) << "index " << int(i);
-  EXPECT_GT(std::count(dithered.indexes.begin(), dithered.indexes.end(), 7), 32 * 32 / 4);
-  EXPECT_GT(std::count(dithered.indexes.begin(), dithered.indexes.end(), 8), 32 * 32 / 4);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pixprep/writing/clip_pixels.hpp"
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/scaling/fit.hpp"
 
 namespace {

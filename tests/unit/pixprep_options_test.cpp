@@ -7,7 +7,7 @@
 #include "pixprep/writing/clip_pixels.hpp"
 #include "pixprep/commands/colour_names.hpp"
 #include "pixprep/conversion.hpp"
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/scaling/four_three_stretch.hpp"
 #include "support/bmp_builder.hpp"
 #include "support/picture_files.hpp"

@@ -23,7 +23,7 @@
 #include "pixnab/pixnab.hpp"
 #include "pixprep/commands/command_line.hpp"
 #include "pixprep/conversion.hpp"
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/reading/bmp_reader.hpp"
 #include "pixprep/scaling/fit.hpp"
 #include "pixprep/writing/bmp_writer.hpp"

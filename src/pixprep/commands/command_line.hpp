@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 
 namespace pixprep {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/scaling/fit.hpp"
 
 namespace pixprep {

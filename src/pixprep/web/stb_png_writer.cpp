@@ -4,7 +4,7 @@
 
 #include <stb_image_write.h>
 
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 
 namespace pixprep {
 

@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "base/byte_writer.hpp"
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 
 namespace pixprep {
 

@@ -6,7 +6,7 @@
 #include "base/byte_writer.hpp"
 #include "graphics/image_block.hpp"
 #include "graphics/plane_rows.hpp"
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 
 namespace pixprep {
 

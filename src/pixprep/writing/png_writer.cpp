@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "pixprep/colour_mapping.hpp"
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 
 namespace pixprep {
 

@@ -1,10 +1,10 @@
-#include "pixprep/colour_mapping.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 
 #include <algorithm>
 
-#include "pixprep/binary_search_dither.hpp"
-#include "pixprep/display_colours.hpp"
-#include "pixprep/perceptual_colour.hpp"
+#include "pixprep/rendering/binary_search_dither.hpp"
+#include "pixprep/rendering/display_colours.hpp"
+#include "pixprep/rendering/perceptual_colour.hpp"
 
 namespace pixprep {
 

@@ -1,4 +1,4 @@
-#include "pixprep/display_colours.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 
 #include "graphics/fixed_palette.hpp"
 
