@@ -8,8 +8,8 @@
 
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
-#include "pc/frame.hpp"
 #include "host/headless/headless_host.hpp"
+#include "pc/frame.hpp"
 #include "pc/machine.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "mouse/mouse.hpp"
 #include "host/headless/headless_host.hpp"
+#include "mouse/mouse.hpp"
 #include "pc/machine.hpp"
 #include "pc/mouse_driver.hpp"
 #include "pc/video.hpp"
@@ -56,8 +56,8 @@ void headless_call(benchmark::State& state, Call call) {
   machine.video.set_mode(pc::VideoMode::graphics_640x350);
   Reset();
   for (auto _ : state) call();
-  state.counters["machine_ns_per_call"] =
-      benchmark::Counter(static_cast<double>(machine.clock.now_ns()) / static_cast<double>(machine.clock.service_calls()));
+  state.counters["machine_ns_per_call"] = benchmark::Counter(static_cast<double>(machine.clock.now_ns()) /
+                                                             static_cast<double>(machine.clock.service_calls()));
 }
 
 void BM_Int86GetXY(benchmark::State& s) {

@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
   const auto puts = root / "putimage";
   std::filesystem::create_directories(puts);
   ok &= write(puts, "one-pixel-at-origin", put(0, 0, 0, 0, block(1, 1)));
-  ok &= write(puts, "worked-example-350-lines", put(3, 4, 0, 1, Bytes(worked_example.begin() + 4, worked_example.end())));
+  ok &=
+      write(puts, "worked-example-350-lines", put(3, 4, 0, 1, Bytes(worked_example.begin() + 4, worked_example.end())));
   ok &= write(puts, "corner-pixel", put(639, 479, 0, 0, block(1, 1)));
   ok &= write(puts, "one-past-the-right-edge", put(631, 0, 0, 0, block(10, 2)));
   ok &= write(puts, "negative-left", put(-1, 0, 0, 0, block(4, 4)));
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
   });
   const Bytes jpeg = made::jpeg(smooth, {.quality = 90, .progressive = false, .grey = false, .orientation = 6});
   ok &= write(pictures, "baseline.jpg", jpeg);
-  ok &= write(pictures, "progressive.jpg", made::jpeg(smooth, {.quality = 90, .progressive = true, .grey = false, .orientation = {}}));
+  ok &= write(pictures, "progressive.jpg",
+              made::jpeg(smooth, {.quality = 90, .progressive = true, .grey = false, .orientation = {}}));
   ok &= write(pictures, "half.jpg", cut(jpeg, jpeg.size() / 2));
   Bytes huffman = jpeg;
   for (std::size_t i = 0; i + 21 < huffman.size(); ++i)
@@ -156,7 +158,8 @@ int main(int argc, char** argv) {
     }
   ok &= write(pictures, "damaged-huffman.jpg", huffman);
   ok &= write(pictures, "rgba.png", made::png(smooth, {.interlaced = false, .sixteen_bits = false, .orientation = 3}));
-  ok &= write(pictures, "interlaced-16-bit.png", made::png(smooth, {.interlaced = true, .sixteen_bits = true, .orientation = {}}));
+  ok &= write(pictures, "interlaced-16-bit.png",
+              made::png(smooth, {.interlaced = true, .sixteen_bits = true, .orientation = {}}));
   ok &= write(pictures, "transparent.gif", made::gif(few));
   ok &= write(pictures, "interlaced.gif", made::gif(few, true));
   ok &= write(pictures, "lossless.webp", made::webp(smooth, 8));
@@ -166,9 +169,9 @@ int main(int argc, char** argv) {
   const std::string plain = "P3\n# plain\n2 2\n255\n255 0 0  0 255 0\n0 0 255  255 255 255\n";
   ok &= write(pictures, "plain.ppm", Bytes(plain.begin(), plain.end()));
   ok &= write(pictures, "palette.bmp", small);
-  const Bytes rle8 = {'B', 'M', 74, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 200, 0, 0, 0,
-                      1, 0, 8, 0, 1, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-                      0, 0, 0, 0, 255, 255, 255, 0, 3, 1, 0, 0, 0, 2, 0, 9, 2, 1, 0, 1};
+  const Bytes rle8 = {'B', 'M', 74, 0, 0, 0, 0, 0, 0,   0,   62,  0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 200, 0, 0,
+                      0,   1,   0,  8, 0, 1, 0, 0, 0,   12,  0,   0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 2, 0,   0, 0,
+                      0,   0,   0,  0, 0, 0, 0, 0, 255, 255, 255, 0, 3, 1, 0,  0, 0, 2, 0, 9, 2, 1, 0,   1};
   ok &= write(pictures, "tall-rle8.bmp", rle8);
   if (!ok) {
     std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);

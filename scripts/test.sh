@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=$(nproc)
 
+# The C++ follows the project's .clang-format.
+find src tests tools fuzz bench \( -name '*.cpp' -o -name '*.hpp' \) -not -path '*/node_modules/*' -print0 |
+  xargs -0 clang-format --dry-run --Werror
+
 # A stage that runs no test fails: each build must hold unit, program and end-to-end tests,
 # and ctest itself fails when it finds none.
 run_suite() {

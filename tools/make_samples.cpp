@@ -28,8 +28,22 @@ constexpr int picture_height = 350;
 
 // Colour indexes, named by the fixed display palette's colours.
 enum Colour : std::uint8_t {
-  black, red, green, brown, blue, magenta, cyan, dark_grey,
-  light_grey, light_red, light_green, yellow, light_blue, light_magenta, light_cyan, white,
+  black,
+  red,
+  green,
+  brown,
+  blue,
+  magenta,
+  cyan,
+  dark_grey,
+  light_grey,
+  light_red,
+  light_green,
+  yellow,
+  light_blue,
+  light_magenta,
+  light_cyan,
+  white,
 };
 
 // The clip: the rectangle from (0, clip_top) to the bottom-right corner.
@@ -63,7 +77,10 @@ constexpr int colour_bar_top = 322;
 
 // Sky bands from the top down; each meets the next in a checkered seam 6 rows high.
 void paint_sky(Canvas& c) {
-  struct Band { int bottom; std::uint8_t colour; };
+  struct Band {
+    int bottom;
+    std::uint8_t colour;
+  };
   constexpr Band bands[] = {{48, blue}, {96, light_blue}, {140, light_magenta}, {180, light_red}, {lake_top, yellow}};
   int top = 0;
   for (std::size_t i = 0; i < std::size(bands); ++i) {
@@ -93,7 +110,9 @@ void paint_sun(Canvas& c) {
 
 // Peaks with lit left flanks, shaded right flanks and snow above a line.
 void paint_mountains(Canvas& c) {
-  struct Peak { int x, y; };
+  struct Peak {
+    int x, y;
+  };
   // A gap in the range around x = 470 leaves the sun in view.
   constexpr Peak peaks[] = {{40, 150}, {160, 118}, {300, 140}, {610, 128}};
   for (int x = 0; x < picture_width; ++x) {
@@ -101,7 +120,10 @@ void paint_mountains(Canvas& c) {
     int nearest = 0;
     for (int i = 0; i < static_cast<int>(std::size(peaks)); ++i) {
       const int y = peaks[i].y + std::abs(x - peaks[i].x) * 4 / 5;
-      if (y < ridge) { ridge = y; nearest = i; }
+      if (y < ridge) {
+        ridge = y;
+        nearest = i;
+      }
     }
     for (int y = ridge; y < lake_top; ++y) {
       const std::uint8_t rock = x < peaks[nearest].x ? light_grey : dark_grey;
@@ -124,7 +146,8 @@ void paint_hills(Canvas& c) {
 void paint_lake(Canvas& c) {
   c.fill_rect(0, lake_top, picture_width - 1, colour_bar_top - 3, blue);
   for (int y = lake_top + 4; y < colour_bar_top - 4; y += 6)
-    for (int x = (y * 7) % 23; x < picture_width; x += 46) c.fill_rect(x, y, x + 14, y, y % 12 == 0 ? cyan : light_cyan);
+    for (int x = (y * 7) % 23; x < picture_width; x += 46)
+      c.fill_rect(x, y, x + 14, y, y % 12 == 0 ? cyan : light_cyan);
   for (int y = lake_top + 2; y < colour_bar_top - 4; y += 3) {
     const int half = 40 - (y - lake_top) / 2;
     c.fill_rect(470 - half, y, 470 + half, y, y % 2 == 0 ? yellow : white);

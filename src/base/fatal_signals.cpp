@@ -82,7 +82,7 @@ void unblock(int number) {
 }
 
 void install(int number, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   // Every handled signal is held while one is handled, so two steps never run at once.
   action.sa_mask = handler_mask;
@@ -127,14 +127,14 @@ bool is_fault(int number) {
 void install_handlers() {
   handler_mask = handled_set();
   for (const int number : fatal_list()) {
-    struct sigaction previous{};
+    struct sigaction previous {};
     if (sigaction(number, nullptr, &previous) != 0) continue;
     if (previous.sa_handler == SIG_IGN) continue;
     if (is_fault(number) && previous.sa_handler != SIG_DFL) continue;
     install(number, on_fatal_signal);
   }
   for (const int number : stop_signals) {
-    struct sigaction previous{};
+    struct sigaction previous {};
     if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
     install(number, on_stop_signal);
   }

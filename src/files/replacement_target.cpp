@@ -36,7 +36,7 @@ base::Expected<std::string> link_destination(const std::string& link) {
 base::Expected<ExistingFile> check_writable(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
   if (!file.valid()) return system_error(errno);
-  struct stat status{};
+  struct stat status {};
   if (::fstat(file.get(), &status) != 0) return system_error(errno);
   if (!S_ISREG(status.st_mode)) return not_a_regular_file();
   return ExistingFile{status.st_mode & 0777, status.st_uid, status.st_gid};
@@ -47,7 +47,7 @@ base::Expected<ExistingFile> check_writable(const std::string& path) {
 base::Expected<ReplacementTarget> find_replacement_target(const std::string& name) {
   std::string path = name;
   for (int followed = 0;; ++followed) {
-    struct stat status{};
+    struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
       // A name (or a link's destination) that does not exist yet is created there.
       if (errno == ENOENT) return ReplacementTarget{path, std::nullopt};

@@ -21,7 +21,7 @@ struct ExistingFile {
 };
 
 struct ReplacementTarget {
-  std::string path;                     // the name with every symbolic link at its end followed
+  std::string path;                      // the name with every symbolic link at its end followed
   std::optional<ExistingFile> existing;  // absent when the write creates the file
 };
 

@@ -86,8 +86,8 @@ base::Expected<TemporaryFile> create_temporary(const std::string& target, mode_t
   const std::string directory = directory_of(target);
   FileDescriptor unnamed(::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   if (unnamed.valid()) return TemporaryFile{std::move(unnamed), std::string()};
-  // Any refusal (a file system without unnamed files, an older kernel) is answered again, or
-  // explained, by the named way.
+    // Any refusal (a file system without unnamed files, an older kernel) is answered again, or
+    // explained, by the named way.
 #endif
   const base::FatalSignalsHeld held;
   base::Expected<TemporaryFile> made = create_named_temporary(target, mode);

@@ -37,7 +37,8 @@ base::Expected<Bytes> parse_clip(std::span<const std::uint8_t> file_bytes) {
   base::ByteReader in(file_bytes);
   const base::Expected<std::uint32_t> length_field = in.u32();
   if (!length_field.ok())
-    return failure(not_a_clip + "the file has only " + byte_count(file_bytes.size()) + ", fewer than its 4-byte length");
+    return failure(not_a_clip + "the file has only " + byte_count(file_bytes.size()) +
+                   ", fewer than its 4-byte length");
   const std::uint32_t length = length_field.value();
   if (length == 0) return failure(not_a_clip + "its length field is 0");
   if (length > image_block::max_length)

@@ -10,9 +10,9 @@
 inline constexpr std::int16_t graphics_detect = 0;
 inline constexpr std::int16_t graphics_driver_ega = 3;
 inline constexpr std::int16_t graphics_driver_vga = 9;
-inline constexpr std::int16_t graphics_mode_ega_high = 1;  // 640 x 350
+inline constexpr std::int16_t graphics_mode_ega_high = 1;    // 640 x 350
 inline constexpr std::int16_t graphics_mode_vga_medium = 1;  // 640 x 350
-inline constexpr std::int16_t graphics_mode_vga_high = 2;  // 640 x 480
+inline constexpr std::int16_t graphics_mode_vga_high = 2;    // 640 x 480
 
 // Error codes as graphresult reports them.
 enum graphics_error : std::int16_t {

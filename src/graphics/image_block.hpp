@@ -14,7 +14,7 @@ namespace image_block {
 
 inline constexpr std::size_t header_bytes = 4;
 inline constexpr std::size_t plane_count = 4;
-inline constexpr std::size_t trailing_bytes = 2;  // counted by imagesize, never written by getimage
+inline constexpr std::size_t trailing_bytes = 2;     // counted by imagesize, never written by getimage
 inline constexpr std::uint16_t max_length = 0xFFFF;  // a length is an unsigned 16-bit count
 inline constexpr std::uint32_t max_side = 0x10000;   // the header keeps width - 1 and height - 1 in 16 bits
 

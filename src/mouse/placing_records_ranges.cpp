@@ -11,8 +11,8 @@ std::uint16_t as_word(std::int16_t value) { return static_cast<std::uint16_t>(va
 
 // Services 5 and 6: the state of all buttons, and for one button its count since the last
 // such request and the position of the last event.
-std::int16_t button_record(std::uint16_t service, std::int16_t button, std::int16_t* counter,
-                           std::int16_t* x, std::int16_t* y) {
+std::int16_t button_record(std::uint16_t service, std::int16_t button, std::int16_t* counter, std::int16_t* x,
+                           std::int16_t* y) {
   REGS ireg, oreg;
   ireg.x.ax = service;
   ireg.x.bx = as_word(button);

@@ -19,7 +19,10 @@ class ChangedRects {
 
   void add(const PixelRect& r);
   // Everything changed (a mode, a palette register, a scrolled screen).
-  void add_everything() { everything_ = true; rects_.clear(); }
+  void add_everything() {
+    everything_ = true;
+    rects_.clear();
+  }
   bool empty() const { return !everything_ && rects_.empty(); }
   bool everything() const { return everything_; }
 

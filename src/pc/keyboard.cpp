@@ -42,9 +42,7 @@ constexpr std::uint8_t scan_code_for(unsigned char c) {
 }
 }  // namespace
 
-std::uint16_t key_word_for_char(unsigned char c) {
-  return static_cast<std::uint16_t>((scan_code_for(c) << 8) | c);
-}
+std::uint16_t key_word_for_char(unsigned char c) { return static_cast<std::uint16_t>((scan_code_for(c) << 8) | c); }
 
 std::optional<std::uint16_t> key_word_for_chord(char key, KeyShift shift) {
   const bool letter = key >= 'a' && key <= 'z';
@@ -66,8 +64,7 @@ std::optional<std::uint16_t> key_word_for_chord(char key, KeyShift shift) {
       if (key == '6') return word(0x07, 0x1E);
       return std::nullopt;
     case KeyShift::none:
-    case KeyShift::shift:
-      return std::nullopt;
+    case KeyShift::shift: return std::nullopt;
   }
   return std::nullopt;
 }

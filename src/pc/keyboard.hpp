@@ -40,8 +40,28 @@ std::uint16_t key_word_for_char(unsigned char c);
 // grey keys of the separate block (so a program can tell them from the keypad's), and the
 // key's scan code, which also tells Shift, Ctrl and Alt apart where the PC did.
 enum class ExtendedKey : std::uint8_t {
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  insert, delete_key, home, end, page_up, page_down, up, down, left, right,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  insert,
+  delete_key,
+  home,
+  end,
+  page_up,
+  page_down,
+  up,
+  down,
+  left,
+  right,
 };
 // Where a navigation key is: the grey block, or the keypad with NumLock off. The function
 // keys are in neither; for them the block does not matter.

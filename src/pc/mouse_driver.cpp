@@ -86,9 +86,7 @@ void MouseDriver::service(const REGS& in, REGS& out) {
   // The request's words are read first, a word at a time (see copy_words): `in` and `out` may
   // be one record.
   const volatile WORDREGS& words = in.x;
-  const struct {
-    std::uint16_t ax, bx, cx, dx;
-  } request{words.ax, words.bx, words.cx, words.dx};
+  const struct { std::uint16_t ax, bx, cx, dx; } request{words.ax, words.bx, words.cx, words.dx};
   if (&in != &out) copy_words(in.x, out.x);
   if (!present_) return;
   switch (request.ax) {

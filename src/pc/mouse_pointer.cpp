@@ -11,24 +11,9 @@ namespace pc {
 namespace {
 // 12 x 18 pixels: 'X' outline (black), '.' body (white), ' ' transparent.
 constexpr std::array<std::string_view, 18> arrow = {
-    "X",
-    "XX",
-    "X.X",
-    "X..X",
-    "X...X",
-    "X....X",
-    "X.....X",
-    "X......X",
-    "X.......X",
-    "X........X",
-    "X.........X",
-    "X......XXXXX",
-    "X...X..X",
-    "X..XX..X",
-    "X.X  X..X",
-    "XX   X..X",
-    "      X..X",
-    "      XXXX",
+    "X",        "XX",       "X.X",       "X..X",       "X...X",       "X....X",
+    "X.....X",  "X......X", "X.......X", "X........X", "X.........X", "X......XXXXX",
+    "X...X..X", "X..XX..X", "X.X  X..X", "XX   X..X",  "      X..X",  "      XXXX",
 };
 constexpr int arrow_width = 12;
 }  // namespace

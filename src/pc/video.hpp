@@ -52,12 +52,8 @@ class VideoMemory {
   // (asks, takes nothing).
   bool changed() const { return mode_ == VideoMode::text_80x25 ? !text_.unchanged() : !changed_.empty(); }
   // Pixels written through pixels(): these, or (with no rectangle) any of them.
-  void touch(const PixelRect& written) {
-    changed_.add(written);
-  }
-  void touch() {
-    changed_.add_everything();
-  }
+  void touch(const PixelRect& written) { changed_.add(written); }
+  void touch() { changed_.add_everything(); }
   // A row written through pixels() from (x, y), which held `before` until then: only the runs
   // that now differ count as changed. A block put back over what the screen mostly still shows
   // (a rubber band's erase) then changes only where it really did, not its whole inside.

@@ -11,8 +11,7 @@ base::Error refused(std::string reason) { return base::Error{std::move(reason)};
 std::string compression_name(std::uint32_t method) {
   switch (method) {
     case bmp::compression_rle8:
-    case bmp::compression_rle4:
-      return "RLE compression";
+    case bmp::compression_rle4: return "RLE compression";
     case bmp::compression_bit_fields: return "bit-field compression";
     case bmp::compression_jpeg: return "JPEG compression";
     case bmp::compression_png: return "PNG compression";

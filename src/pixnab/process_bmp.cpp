@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/exit_status.hpp"
+#include "base/shown_name.hpp"
 #include "graphics/fixed_palette.hpp"
 #include "graphics/graphics.hpp"
 #include "pc/console.hpp"
-#include "base/exit_status.hpp"
-#include "base/shown_name.hpp"
 #include "pc/halt.hpp"
 #include "pixnab/bitmap_drawing.hpp"
 #include "pixnab/bmp_header.hpp"

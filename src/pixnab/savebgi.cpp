@@ -128,7 +128,7 @@ void savebgi(std::int16_t* escape) {
       }
     }
     pc::report_selection(std::nullopt);  // confirmed or thrown away: no outline is dragged now
-    if (cancel != 0) continue;  // thrown away: Waiting again
+    if (cancel != 0) continue;           // thrown away: Waiting again
 
     Hide_Mouse();
     if (capture(band, x1, y1, x2, y2)) return;

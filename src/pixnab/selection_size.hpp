@@ -13,7 +13,7 @@ namespace pixnab {
 struct SelectionSize {
   enum class Fate : std::uint8_t { saved, no_inside, too_large };
   Fate fate;
-  std::uint32_t width;   // of the inside, inset one pixel from the outline (0 with no inside)
+  std::uint32_t width;  // of the inside, inset one pixel from the outline (0 with no inside)
   std::uint32_t height;
   std::uint32_t length;  // the imagesize count the inside needs (0 with no inside)
 };

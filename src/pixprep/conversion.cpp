@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/reading/open_picture.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/scaling/fit.hpp"
 #include "pixprep/scaling/row_resampler.hpp"
 #include "pixprep/writing/bmp_writer.hpp"
@@ -68,9 +68,10 @@ Expected<RgbImage> read_picture(PictureReader& reader, const ConversionOptions& 
   const Size target = turned_size(target_size(options.fitting, turned_size(stored, orientation)), orientation);
   // A reader that can decode smaller is asked for no less than twice the new size, so that
   // the area resampling still does the averaging.
-  const Size at_least = target == stored ? stored
-                                         : Size{std::min<std::uint32_t>(stored.width, 2 * std::uint64_t{target.width}),
-                                                std::min<std::uint32_t>(stored.height, 2 * std::uint64_t{target.height})};
+  const Size at_least = target == stored
+                            ? stored
+                            : Size{std::min<std::uint32_t>(stored.width, 2 * std::uint64_t{target.width}),
+                                   std::min<std::uint32_t>(stored.height, 2 * std::uint64_t{target.height})};
   const Expected<Size> started = reader.start(at_least);
   if (!started.ok()) return started.failed();
   const Size rows = *started;

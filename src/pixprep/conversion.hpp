@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/image.hpp"
 #include "pixprep/reading/picture_reader.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
 
 namespace pixprep {
 

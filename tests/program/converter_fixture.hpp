@@ -89,7 +89,8 @@ class ConverterTest : public ::testing::Test {
 
   // Runs pixnab_main with these arguments (the program name comes first by itself).
   // `bitmap` names the file whose descriptor is watched.
-  static Outcome run(pc::HeadlessHost& host, const std::vector<std::string>& arguments, const std::string& bitmap = "") {
+  static Outcome run(pc::HeadlessHost& host, const std::vector<std::string>& arguments,
+                     const std::string& bitmap = "") {
     Outcome r;
     std::vector<std::string> words{"pixnab"};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -137,9 +138,9 @@ class ConverterTest : public ::testing::Test {
       }
     }
     if (differing == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << first % screen_width << ", "
-                                         << first / screen_width << "): expected " << int(expected[first]) << ", got "
-                                         << int(actual[first]);
+    return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << first % screen_width
+                                         << ", " << first / screen_width << "): expected " << int(expected[first])
+                                         << ", got " << int(actual[first]);
   }
 
   std::filesystem::path directory_;

@@ -60,7 +60,8 @@ constexpr std::uint8_t clip_largest_header[] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0x
 // One column and 480 rows: taller than the 640 x 480 screen by nothing, drawn whole.
 constexpr std::uint8_t clip_full_height[] = {0x86, 0x07, 0, 0, 0x00, 0x00, 0xDF, 0x01};
 static_assert(sizeof clip_one_pixel == 14 && sizeof clip_worked_example == 26 && sizeof clip_length_cut == 3);
-static_assert(sizeof clip_length_zero == 4 && sizeof clip_length_below_header == 7 && sizeof clip_length_past_end == 13);
+static_assert(sizeof clip_length_zero == 4 && sizeof clip_length_below_header == 7 &&
+              sizeof clip_length_past_end == 13);
 static_assert(sizeof clip_largest_block == 8 && sizeof clip_block_over_length == 8 && sizeof clip_length_65536 == 8);
 static_assert(sizeof clip_length_all_ones == 8 && sizeof clip_width_65535 == 8 && sizeof clip_width_65536 == 8);
 static_assert(sizeof clip_height_65535 == 8 && sizeof clip_largest_header == 8 && sizeof clip_full_height == 8);
@@ -104,11 +105,11 @@ TEST(FuzzRegressions, Clips) {
 // ---- Bitmaps: a sound 8 x 2, 4-bit bitmap with no colour table, and bent copies of it.
 
 constexpr std::uint8_t sound_bitmap[] = {
-    'B',  'M',  62,   0,    0, 0,  0, 0, 0, 0, 54, 0, 0, 0,  // file header: size 62, pixels at 54
-    40,   0,    0,    0,    8, 0,  0, 0, 2, 0, 0,  0,        // information header: 8 x 2
-    1,    0,    4,    0,    0, 0,  0, 0,                     // 1 plane, 4 bits, no compression
-    8,    0,    0,    0,    0, 0,  0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,           // bottom row, then top row
+    'B', 'M', 62, 0, 0, 0, 0,    0,    0,    0,    54,   0,    0,    0,  // file header: size 62, pixels at 54
+    40,  0,   0,  0, 8, 0, 0,    0,    2,    0,    0,    0,              // information header: 8 x 2
+    1,   0,   4,  0, 0, 0, 0,    0,                                      // 1 plane, 4 bits, no compression
+    8,   0,   0,  0, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0,
+    0,   0,   0,  0, 0, 0, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,  // bottom row, then top row
 };
 static_assert(sizeof sound_bitmap == 62);
 
@@ -183,17 +184,17 @@ TEST(FuzzRegressions, Bitmaps) {
 
 constexpr std::uint8_t put_one_pixel[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x80, 0x80};
 constexpr std::uint8_t put_corner[] = {0x7F, 0x02, 0xDF, 0x01, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80};
-constexpr std::uint8_t put_one_past_right[] = {0x77, 0x02, 0, 0, 0, 0, 0x09, 0x00, 0x00, 0x00,
-                                               0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0};
-constexpr std::uint8_t put_fits_right[] = {0x76, 0x02, 0, 0, 0, 0, 0x09, 0x00, 0x00, 0x00,
-                                           0xFF, 0xC0, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x00};
+constexpr std::uint8_t put_one_past_right[] = {0x77, 0x02, 0,    0,    0,    0,    0x09, 0x00, 0x00,
+                                               0x00, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0};
+constexpr std::uint8_t put_fits_right[] = {0x76, 0x02, 0,    0,    0,    0,    0x09, 0x00, 0x00,
+                                           0x00, 0xFF, 0xC0, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x00};
 constexpr std::uint8_t put_negative_left[] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80};
 constexpr std::uint8_t put_negative_top[] = {0, 0, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80};
 constexpr std::uint8_t put_below_screen[] = {0, 0, 0xE0, 0x01, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80};
 constexpr std::uint8_t put_top_32767[] = {0, 0, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80};
 // Two rows from row 479: the second is dropped.
-constexpr std::uint8_t put_cut_at_bottom[] = {5, 0, 0xDF, 0x01, 0, 0, 0x00, 0x00, 0x01, 0x00,
-                                              0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+constexpr std::uint8_t put_cut_at_bottom[] = {5,    0,    0xDF, 0x01, 0,    0,    0x00, 0x00, 0x01,
+                                              0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 constexpr std::uint8_t put_header_only[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::uint8_t put_header_cut[] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::uint8_t put_width_65536[] = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0};
@@ -201,17 +202,17 @@ constexpr std::uint8_t put_height_65536[] = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF,
 constexpr std::uint8_t put_op_5[] = {0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0x80, 0x00, 0x80, 0x80};
 constexpr std::uint8_t put_op_minus_1[] = {0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x80, 0x00, 0x80, 0x80};
 // 13 x 1 with every op over the pattern, the viewport moved to (70, 35) in 640 x 350.
-constexpr std::uint8_t put_xor_in_viewport[] = {3, 0, 2, 0, 1, 0x1F, 0x0C, 0x00, 0x00, 0x00,
-                                                0xA5, 0x5F, 0x3C, 0xF8, 0xFF, 0xFF, 0x00, 0x08};
-constexpr std::uint8_t put_and_in_viewport[] = {3, 0, 2, 0, 3, 0x1F, 0x0C, 0x00, 0x00, 0x00,
-                                                0xA5, 0x5F, 0x3C, 0xF8, 0xFF, 0xFF, 0x00, 0x08};
-constexpr std::uint8_t put_not_in_viewport[] = {3, 0, 2, 0, 4, 0x1F, 0x0C, 0x00, 0x00, 0x00,
-                                                0xA5, 0x5F, 0x3C, 0xF8, 0xFF, 0xFF, 0x00, 0x08};
+constexpr std::uint8_t put_xor_in_viewport[] = {3,    0,    2,    0,    1,    0x1F, 0x0C, 0x00, 0x00,
+                                                0x00, 0xA5, 0x5F, 0x3C, 0xF8, 0xFF, 0xFF, 0x00, 0x08};
+constexpr std::uint8_t put_and_in_viewport[] = {3,    0,    2,    0,    3,    0x1F, 0x0C, 0x00, 0x00,
+                                                0x00, 0xA5, 0x5F, 0x3C, 0xF8, 0xFF, 0xFF, 0x00, 0x08};
+constexpr std::uint8_t put_not_in_viewport[] = {3,    0,    2,    0,    4,    0x1F, 0x0C, 0x00, 0x00,
+                                                0x00, 0xA5, 0x5F, 0x3C, 0xF8, 0xFF, 0xFF, 0x00, 0x08};
 // The viewport origin at (630, 315): a block 10 wide fits at 0 and not at 1.
-constexpr std::uint8_t put_viewport_edge[] = {0, 0, 0, 0, 0, 0xFF, 0x09, 0x00, 0x00, 0x00,
-                                              0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0};
-constexpr std::uint8_t put_viewport_past_edge[] = {1, 0, 0, 0, 0, 0xFF, 0x09, 0x00, 0x00, 0x00,
-                                                   0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0};
+constexpr std::uint8_t put_viewport_edge[] = {0,    0,    0,    0,    0,    0xFF, 0x09, 0x00, 0x00,
+                                              0x00, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0};
+constexpr std::uint8_t put_viewport_past_edge[] = {1,    0,    0,    0,    0,    0xFF, 0x09, 0x00, 0x00,
+                                                   0x00, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0};
 constexpr std::uint8_t put_nothing[] = {0};  // taken with size 0
 static_assert(sizeof put_one_pixel == 14 && sizeof put_corner == 14 && sizeof put_one_past_right == 18);
 static_assert(sizeof put_fits_right == 18 && sizeof put_negative_left == 14 && sizeof put_negative_top == 14);
@@ -259,22 +260,24 @@ TEST(FuzzRegressions, Putimage) {
 
 // An 8 x 1 PNG's header, its width field then set to 2^31 - 1 (the CRC left stale: the
 // header is refused as damaged before a row is read, or, were it fixed, by the limits).
-constexpr std::uint8_t png_widest[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                       0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint8_t png_widest[] = {0x89, 'P',  'N',  'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0x7F,
+                                       0xFF, 0xFF, 0xFF, 0,   0,  0,  1,  8,  2, 0, 0, 0,  0,   0,   0,   0};
 // A GIF whose canvas is 65,535 x 65,535 and its first frame 1 x 1 at the far corner.
-constexpr std::uint8_t gif_huge_canvas[] = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0,
-                                            0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0xFE, 0xFF, 0xFE, 0xFF, 1, 0,
-                                            1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+constexpr std::uint8_t gif_huge_canvas[] = {'G', 'I', 'F', '8', '9',  'a',  0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0,
+                                            0,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0x2C, 0xFE, 0xFF, 0xFE, 0xFF,
+                                            1,   0,   1,   0,   0,    2,    2,    0x44, 0x01, 0,    0x3B};
 // A PGM of 4,294,967,295 x 1 pixels and no data; one of 16-bit samples cut in a sample.
-constexpr std::uint8_t pgm_widest[] = {'P', '5', ' ', '4', '2', '9', '4', '9', '6', '7', '2', '9', '5', ' ', '1', ' ', '2', '5', '5', '\n'};
-constexpr std::uint8_t pgm_cut_sample[] = {'P', '5', ' ', '2', ' ', '1', ' ', '6', '5', '5', '3', '5', '\n', 0x12, 0x34, 0x56};
+constexpr std::uint8_t pgm_widest[] = {'P', '5', ' ', '4', '2', '9', '4', '9', '6', '7',
+                                       '2', '9', '5', ' ', '1', ' ', '2', '5', '5', '\n'};
+constexpr std::uint8_t pgm_cut_sample[] = {'P', '5', ' ', '2', ' ',  '1',  ' ',  '6',
+                                           '5', '5', '3', '5', '\n', 0x12, 0x34, 0x56};
 // A TIFF of one strip claiming 100,000 x 100,000 pixels, its strip past the end.
-constexpr std::uint8_t tiff_huge[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 4, 0,
-                                      0x00, 0x01, 4, 0, 1, 0, 0, 0, 0xA0, 0x86, 0x01, 0,   // width
-                                      0x01, 0x01, 4, 0, 1, 0, 0, 0, 0xA0, 0x86, 0x01, 0,   // height
-                                      0x11, 0x01, 4, 0, 1, 0, 0, 0, 0x00, 0x10, 0, 0,      // strip offset
-                                      0x17, 0x01, 4, 0, 1, 0, 0, 0, 0x00, 0x10, 0, 0,      // strip bytes
-                                      0, 0, 0, 0};
+constexpr std::uint8_t tiff_huge[] = {'I',  'I',  42, 0, 8, 0, 0,    0,    4,    0,    0x00, 0x01,
+                                      4,    0,    1,  0, 0, 0, 0xA0, 0x86, 0x01, 0,              // width
+                                      0x01, 0x01, 4,  0, 1, 0, 0,    0,    0xA0, 0x86, 0x01, 0,  // height
+                                      0x11, 0x01, 4,  0, 1, 0, 0,    0,    0x00, 0x10, 0,    0,  // strip offset
+                                      0x17, 0x01, 4,  0, 1, 0, 0,    0,    0x00, 0x10, 0,    0,  // strip bytes
+                                      0,    0,    0,  0};
 static_assert(sizeof png_widest == 33 && sizeof gif_huge_canvas == 35 && sizeof tiff_huge == 62);
 
 TEST(FuzzRegressions, Pictures) {

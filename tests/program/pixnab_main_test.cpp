@@ -90,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FiftyThreeBytes", [] { write_bad(first_bytes(53)); }, "BMP header cut short: 53 of 54 bytes"},
         BadFile{"WrongSignature", [] { write_bad(good_bitmap_with(signature(0x4142))); },
                 "not a BMP file (no \"BM\" signature)"},
-        BadFile{"Text", [] { write_bad({'h', 'e', 'l', 'l', 'o', '\n'}); }, "not a BMP file (no \"BM\" signature)"},
+        BadFile{"Text",
+                [] {
+                  write_bad({'h', 'e', 'l', 'l', 'o', '\n'});
+                },
+                "not a BMP file (no \"BM\" signature)"},
         BadFile{"OldStyleHeader",
                 [] {
                   auto bytes = good_bitmap();
@@ -98,12 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                   write_bad(bytes);
                 },
                 "old-style BMP information header of 12 bytes (40 or more needed)"},
-        BadFile{"OneBitPerPixel", [] { write_bad(good_bitmap_with(bits(1))); },
-                "1 bit per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
-        BadFile{"EightBitsPerPixel", [] { write_bad(good_bitmap_with(bits(8))); },
-                "8 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
-        BadFile{"TwentyFourBitsPerPixel", [] { write_bad(good_bitmap_with(bits(24))); },
-                "24 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
+        BadFile{
+            "OneBitPerPixel", [] { write_bad(good_bitmap_with(bits(1))); },
+            "1 bit per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
+        BadFile{
+            "EightBitsPerPixel", [] { write_bad(good_bitmap_with(bits(8))); },
+            "8 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
+        BadFile{
+            "TwentyFourBitsPerPixel", [] { write_bad(good_bitmap_with(bits(24))); },
+            "24 bits per pixel (only 16-colour bitmaps, 4 bits per pixel, can be drawn; convert it with pixprep bmp)"},
         BadFile{"Rle4", [] { write_bad(good_bitmap_with(compression(2))); },
                 "RLE compression (only uncompressed bitmaps can be drawn)"},
         BadFile{"BitFields", [] { write_bad(good_bitmap_with(compression(3))); },

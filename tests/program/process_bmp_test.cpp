@@ -77,7 +77,8 @@ TEST_P(ProcessBmpTest, DrawsThePictureOnTheFirstPassAndAgainAfterASave) {
   EXPECT_EQ(r.windows_opened, 1);
   EXPECT_TRUE(std::filesystem::exists("clip.rvx"));
   ASSERT_EQ(r.passes.size(), 2u);
-  EXPECT_TRUE(same_screen(expected_screen(grid, c.order, present, first_pass_width, first_pass_height), r.passes[0].screen))
+  EXPECT_TRUE(
+      same_screen(expected_screen(grid, c.order, present, first_pass_width, first_pass_height), r.passes[0].screen))
       << "first pass";
   EXPECT_TRUE(same_screen(expected_screen(grid, c.order, present, screen_width, screen_height), r.passes[1].screen))
       << "pass after the save";
@@ -88,8 +89,12 @@ TEST_P(ProcessBmpTest, DrawsThePictureOnTheFirstPassAndAgainAfterASave) {
   EXPECT_FALSE(r.bitmap_open_after);
 }
 
-BitmapCase bottom_up(const char* name, int width, int height) { return {name, width, height, RowOrder::bottom_up, std::nullopt, false}; }
-BitmapCase top_down(const char* name, int width, int height) { return {name, width, height, RowOrder::top_down, std::nullopt, false}; }
+BitmapCase bottom_up(const char* name, int width, int height) {
+  return {name, width, height, RowOrder::bottom_up, std::nullopt, false};
+}
+BitmapCase top_down(const char* name, int width, int height) {
+  return {name, width, height, RowOrder::top_down, std::nullopt, false};
+}
 BitmapCase truncated(BitmapCase c, std::size_t pixel_bytes_kept) {
   c.pixel_bytes_kept = pixel_bytes_kept;
   return c;

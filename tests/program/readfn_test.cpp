@@ -48,7 +48,8 @@ TEST_F(ReadfnTest, WritesTheClipShowsTheSummaryAndReturnsToTheSameGraphicsMode) 
 
   const auto file = file_bytes("pic.rvx");
   ASSERT_EQ(file.size(), 2610u);
-  EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 4), (std::vector<std::uint8_t>{0x2E, 0x0A, 0x00, 0x00}));
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 4),
+            (std::vector<std::uint8_t>{0x2E, 0x0A, 0x00, 0x00}));
   EXPECT_EQ(file, clip_file_of(block));
   EXPECT_EQ(files(), std::set<std::string>{"pic.rvx"});
 
@@ -70,7 +71,7 @@ TEST_F(ReadfnTest, WritesTheClipShowsTheSummaryAndReturnsToTheSameGraphicsMode) 
 
   EXPECT_EQ(machine.video.mode(), pc::VideoMode::graphics_640x350);
   EXPECT_EQ(getgraphmode(), 1);
-  EXPECT_TRUE(host.script_done());  // the key after the summary was taken
+  EXPECT_TRUE(host.script_done());                                 // the key after the summary was taken
   EXPECT_TRUE(same_screen(Picture(width * height, 0), screen()));  // graphics restarted: picture gone
 }
 
@@ -116,14 +117,21 @@ TEST_F(ReadfnTest, TypedNames) {
 TEST_F(ReadfnTest, NamesOutsideAsciiAreKeptInTheCodePageAndNamedInUtf8) {
   struct Case {
     std::string typed;
-    std::string file;      // UTF-8
-    std::string shown;     // code page 437, as the cells hold it
+    std::string file;   // UTF-8
+    std::string shown;  // code page 437, as the cells hold it
   };
   const Case cases[] = {
       {"caf\xC3\xA9\n", "caf\xC3\xA9.rvx", "caf\x82.rvx"},
-      {"Stra\xC3\x9F" "e_\xC3\xBC\xC3\xB1\xC2\xA3\n", "Stra\xC3\x9F" "e_\xC3\xBC\xC3\xB1\xC2\xA3.rvx", "Stra\xE1" "e_\x81\xA4\x9C.rvx"},
+      {"Stra\xC3\x9F"
+       "e_\xC3\xBC\xC3\xB1\xC2\xA3\n",
+       "Stra\xC3\x9F"
+       "e_\xC3\xBC\xC3\xB1\xC2\xA3.rvx",
+       "Stra\xE1"
+       "e_\x81\xA4\x9C.rvx"},
       {"\xE2\x82\xACx\n", "x.rvx", "x.rvx"},
-      {"a\xF0\x9F\x98\x80" "b\n", "ab.rvx", "ab.rvx"},
+      {"a\xF0\x9F\x98\x80"
+       "b\n",
+       "ab.rvx", "ab.rvx"},
   };
   start_graphics();
   for (const Case& c : cases) {
@@ -202,7 +210,8 @@ TEST_F(ReadfnTest, AWordOverTwoHundredFiftyCharactersIsRefusedAndThePromptAskedA
     for (int r = 0; r < pc::TextScreen::rows; ++r) all += row(r) + "\n";
     return all;
   }();
-  EXPECT_NE(screen_text.find("Name too long (at most 250 characters)\n\nFilename : aaa"), std::string::npos) << screen_text;
+  EXPECT_NE(screen_text.find("Name too long (at most 250 characters)\n\nFilename : aaa"), std::string::npos)
+      << screen_text;
   EXPECT_NE(screen_text.find("File Name : " + longest.substr(0, 68)), std::string::npos) << screen_text;
 }
 
@@ -213,15 +222,18 @@ TEST_F(ReadfnTest, TheLimitCountsCharactersAndTheFileSystemsLimitIsTheWritesToRe
   start_graphics();
   std::string e_acutes;
   for (int i = 0; i < 251; ++i) e_acutes += "\xC3\xA9";
-  host.type(e_acutes + "\n");  // 251 characters: the prompt again
+  host.type(e_acutes + "\n");                                                     // 251 characters: the prompt again
   host.type(e_acutes.substr(0, 2 * 126) + "\n").key(pc::key_word_for_char('x'));  // 126: 256 bytes with .rvx
   host.type(e_acutes.substr(0, 2 * 125) + "\n").key(pc::key_word_for_char('x'));  // 125: 254 bytes
   save(block_of(8, 1));
   // The rows, full width, run together: the long lines wrap.
   std::string screen_text;
-  for (int r = 0; r < pc::TextScreen::rows; ++r) screen_text += row(r) + std::string(pc::TextScreen::columns - row(r).size(), ' ');
+  for (int r = 0; r < pc::TextScreen::rows; ++r)
+    screen_text += row(r) + std::string(pc::TextScreen::columns - row(r).size(), ' ');
   EXPECT_NE(screen_text.find("Name too long (at most 250 characters)"), std::string::npos);
-  EXPECT_NE(screen_text.find("Cannot write " + std::string(126, '\x82') + ".rvx: File name too long"), std::string::npos) << screen_text;
+  EXPECT_NE(screen_text.find("Cannot write " + std::string(126, '\x82') + ".rvx: File name too long"),
+            std::string::npos)
+      << screen_text;
   EXPECT_TRUE(files().empty());
   save(block_of(8, 1));
   EXPECT_EQ(files(), std::set<std::string>{e_acutes.substr(0, 2 * 125) + ".rvx"});
@@ -276,7 +288,7 @@ TEST_F(ReadfnTest, AReadOnlyClipIsRefusedAsOpeningItForWritingWouldBe) {
     save(block_of(100, 50));
     if (row(4) != "Cannot write pic.rvx: Permission denied") return "row 4 reads \"" + row(4) + "\"";
     if (file_bytes("pic.rvx") != old_clip) return "the clip changed";
-    struct stat status{};
+    struct stat status {};
     if (::stat("pic.rvx", &status) != 0 || (status.st_mode & 07777) != 0444) return "the mode changed";
     if (files() != std::set<std::string>{"pic.rvx"}) return "a file was left beside it";
     return "";

@@ -19,8 +19,8 @@
 #include "base/byte_reader.hpp"
 #include "base/byte_writer.hpp"
 #include "graphics/fixed_palette.hpp"
-#include "pc/frame.hpp"
 #include "host/headless/headless_host.hpp"
+#include "pc/frame.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "rvxview/rvxview.hpp"
@@ -37,10 +37,8 @@ using PixelFunction = std::function<std::uint8_t(int x, int y)>;
 // leftmost pixel in the most significant bit.
 Bytes encode_block(int width, int height, const PixelFunction& pixel) {
   const int plane_bytes = (width + 7) / 8;
-  Bytes block = base::ByteWriter()
-                    .u16(static_cast<std::uint16_t>(width - 1))
-                    .u16(static_cast<std::uint16_t>(height - 1))
-                    .take();
+  Bytes block =
+      base::ByteWriter().u16(static_cast<std::uint16_t>(width - 1)).u16(static_cast<std::uint16_t>(height - 1)).take();
   for (int y = 0; y < height; ++y) {
     for (int plane = 3; plane >= 0; --plane) {
       const std::size_t row_start = block.size();
@@ -80,16 +78,15 @@ class ViewerTest : public ::testing::Test {
 
   std::string write(const std::string& name, const Bytes& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Runs the viewer with `args` after its name; `after` runs on the same machine once the
   // viewer has returned normally (a Halt skips it).
-  static Outcome run(pc::HeadlessHost& host, std::vector<std::string> args,
-                     const std::function<void()>& after = {}) {
+  static Outcome run(pc::HeadlessHost& host, std::vector<std::string> args, const std::function<void()>& after = {}) {
     args.insert(args.begin(), "rvxview");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

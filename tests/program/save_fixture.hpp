@@ -49,7 +49,8 @@ class SaveTest : public MachineTest {
     setallpalette(&fixed_display_palette);
     for (int y = 0; y <= getmaxy(); ++y)
       for (int x = 0; x <= getmaxx(); ++x)
-        putpixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(colour_at(x, y)));
+        putpixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                 static_cast<std::int16_t>(colour_at(x, y)));
     picture_ = screen();
   }
   static int colour_at(int x, int y) { return (x / 3 + (y / 2) * 5 + (x * y) % 7) % 16; }
@@ -113,7 +114,8 @@ class SaveTest : public MachineTest {
   }
   std::set<std::string> files() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      names.insert(entry.path().filename().string());
     return names;
   }
 

@@ -213,7 +213,8 @@ TEST_F(SavebgiTest, AConfirmedOutlineSavesItsInsideAndKeysTypedDuringTheBandReac
   EXPECT_TRUE(o.in_graphics);
   const auto file = file_bytes("pic.rvx");
   ASSERT_EQ(file.size(), 2610u);
-  EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 4), (std::vector<std::uint8_t>{0x2E, 0x0A, 0x00, 0x00}));
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 4),
+            (std::vector<std::uint8_t>{0x2E, 0x0A, 0x00, 0x00}));
   EXPECT_EQ(without_trailing_bytes(file), expected_clip(11, 11, 110, 60));
   EXPECT_NE(o.text.find("Filename : pic\n"), std::string::npos) << o.text;
   EXPECT_NE(o.text.find("File size : 2610\n"), std::string::npos) << o.text;
@@ -415,7 +416,8 @@ TEST_F(SavebgiTest, EachOutlineIsToldBesideTheScreenAndTheReadoutEndsWithIt) {
   click(h, confirmable, left);
   const Outcome o = select(h);
   ASSERT_TRUE(o.returned);
-  EXPECT_EQ(h.selections(), (Readouts{first, too_large, no_inside, std::nullopt, one_row_too_many, second, std::nullopt}));
+  EXPECT_EQ(h.selections(),
+            (Readouts{first, too_large, no_inside, std::nullopt, one_row_too_many, second, std::nullopt}));
   EXPECT_EQ(file_bytes("pic.rvx").size(), 38'026u);
   EXPECT_NE(o.text.find("File size : 38026\n"), std::string::npos) << o.text;
 }

@@ -27,11 +27,11 @@ enum class RowOrder : bool { bottom_up, top_down };
 
 struct BmpOptions {
   RowOrder order = RowOrder::bottom_up;
-  std::optional<std::uint16_t> bit_count;       // written in the header; the pixels stay 4-bit
+  std::optional<std::uint16_t> bit_count;  // written in the header; the pixels stay 4-bit
   std::optional<std::uint32_t> compression;
-  std::optional<std::uint32_t> pixel_offset;    // bfOffBits
-  std::optional<std::uint16_t> signature;       // bfType
-  bool zero_size_fields = false;                // biSizeImage and biClrUsed 0, as many writers leave them
+  std::optional<std::uint32_t> pixel_offset;     // bfOffBits
+  std::optional<std::uint16_t> signature;        // bfType
+  bool zero_size_fields = false;                 // biSizeImage and biClrUsed 0, as many writers leave them
   std::optional<std::size_t> truncate_to_bytes;  // the file cut after this many bytes
 };
 

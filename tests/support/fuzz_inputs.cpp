@@ -13,9 +13,9 @@
 #include "graphics/clip_file.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
-#include "pc/halt.hpp"
-#include "host/headless/headless_host.hpp"
 #include "host/core/run.hpp"
+#include "host/headless/headless_host.hpp"
+#include "pc/halt.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "pixnab/pixnab.hpp"
@@ -109,7 +109,7 @@ class FirstPollHost : public pc::HeadlessHost {
 
 base::Error describe(const char* what, const ProgramRun& run) {
   return base::Error{std::string(what) + " (exit status " + std::to_string(run.status) + ", " +
-         std::to_string(run.windows_opened) + " window(s) opened)"};
+                     std::to_string(run.windows_opened) + " window(s) opened)"};
 }
 
 // One pixel of a block as the layout gives it: bit 7 - (x mod 8) of byte x div 8 of the plane
@@ -163,7 +163,8 @@ base::Expected<void> run_clip(std::span<const std::uint8_t> file_bytes) {
     std::vector<std::uint8_t> expected(pc::max_width * pc::max_height, 0);
     if (width <= pc::max_width)
       for (std::uint32_t y = 0; y < std::min<std::uint32_t>(height, pc::max_height); ++y)
-        for (std::uint32_t x = 0; x < width; ++x) expected[y * pc::max_width + x] = block_pixel(block, (width + 7) / 8, x, y);
+        for (std::uint32_t x = 0; x < width; ++x)
+          expected[y * pc::max_width + x] = block_pixel(block, (width + 7) / 8, x, y);
     if (host.first_poll() != expected) return base::Error{"the viewer's screen is not the clip at the top-left corner"};
   }
   if (!sound && (run.status == 0 || run.windows_opened != 0))
@@ -212,7 +213,8 @@ base::Expected<void> run_bitmap(std::span<const std::uint8_t> file_bytes) {
   const auto bytes = file_bytes;
   const bool must_refuse = bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || le16(bytes, 28) != 4 ||
                            le32(bytes, 30) != 0 || le32(bytes, 10) > bytes.size();
-  const bool must_draw = !must_refuse && le32(bytes, 14) >= 40 && le32(bytes, 10) >= 14 + std::uint64_t{le32(bytes, 14)};
+  const bool must_draw =
+      !must_refuse && le32(bytes, 14) >= 40 && le32(bytes, 10) >= 14 + std::uint64_t{le32(bytes, 14)};
   const bool refused = run.status == 1 && run.windows_opened == 0;
   const bool drawn = run.status == 0 && run.windows_opened == 1 && run.ending == pc::HeadlessHost::Ending::none;
   if (must_refuse && !refused) return describe("the converter did not refuse a bad bitmap before graphics", run);
@@ -225,8 +227,8 @@ base::Expected<void> run_bitmap(std::span<const std::uint8_t> file_bytes) {
     if (seen != expected) {
       const long at = std::mismatch(expected.begin(), expected.end(), seen.begin()).first - expected.begin();
       return base::Error{"the first pass differs from the bitmap, first at (" + std::to_string(at % pc::max_width) +
-                         ", " + std::to_string(at / pc::max_width) + "): " + std::to_string(seen[at]) +
-                         " instead of " + std::to_string(expected[at])};
+                         ", " + std::to_string(at / pc::max_width) + "): " + std::to_string(seen[at]) + " instead of " +
+                         std::to_string(expected[at])};
     }
   }
   return {};
@@ -262,8 +264,8 @@ const std::vector<std::uint8_t>& screen_pattern() {
 base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes) {
   std::uint8_t prefix[putimage_prefix_bytes] = {};
   std::copy_n(bytes.begin(), std::min(bytes.size(), putimage_prefix_bytes), prefix);
-  const auto block = bytes.size() > putimage_prefix_bytes ? bytes.subspan(putimage_prefix_bytes)
-                                                          : std::span<const std::uint8_t>{};
+  const auto block =
+      bytes.size() > putimage_prefix_bytes ? bytes.subspan(putimage_prefix_bytes) : std::span<const std::uint8_t>{};
   const auto left = static_cast<std::int16_t>(le16(prefix, 0));
   const auto top = static_cast<std::int16_t>(le16(prefix, 2));
   const std::int16_t op = static_cast<std::int8_t>(prefix[4]);
@@ -287,8 +289,8 @@ base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes) {
     if (setup & 2) {
       origin_x = 10 * (setup >> 2);
       origin_y = 5 * (setup >> 2);
-      setviewport(static_cast<std::int16_t>(origin_x), static_cast<std::int16_t>(origin_y), static_cast<std::int16_t>(max_x),
-                  static_cast<std::int16_t>(max_y), 1);
+      setviewport(static_cast<std::int16_t>(origin_x), static_cast<std::int16_t>(origin_y),
+                  static_cast<std::int16_t>(max_x), static_cast<std::int16_t>(max_y), 1);
     }
     const auto screen = machine.video.pixels();
     std::copy(screen_pattern().begin(), screen_pattern().end(), screen.begin());
@@ -318,9 +320,9 @@ base::Expected<void> run_putimage(std::span<const std::uint8_t> bytes) {
     if (!std::equal(expected.begin(), expected.end(), screen.begin())) {
       const auto first = std::mismatch(expected.begin(), expected.end(), screen.begin());
       const long at = first.first - expected.begin();
-      fault = "putimage left the screen other than the block layout says, first at (" + std::to_string(at % pc::max_width) +
-              ", " + std::to_string(at / pc::max_width) + "): " + std::to_string(*first.second) + " instead of " +
-              std::to_string(*first.first);
+      fault = "putimage left the screen other than the block layout says, first at (" +
+              std::to_string(at % pc::max_width) + ", " + std::to_string(at / pc::max_width) +
+              "): " + std::to_string(*first.second) + " instead of " + std::to_string(*first.first);
     } else if (drawn_whole && op == put_copy) {
       // Captured again, the block gives back its own bytes, unused bits as 0.
       const std::uint32_t width = le16(block, 0) + 1, height = le16(block, 2) + 1;
@@ -360,8 +362,8 @@ base::Expected<void> run_picture(std::span<const std::uint8_t> file_bytes) {
     const pixprep::Size upright = pixprep::turned_size(stored, reader.value()->orientation());
     const std::uint64_t pixels = std::uint64_t{stored.width} * stored.height;
     // Over the limits the route refuses before reading a row, whatever the picture's size.
-    const bool refused_at_once = pixels > pixprep::max_streamed_pixels ||
-                                 (fitting == pixprep::Fitting::as_is && pixels > pixprep::max_pixels);
+    const bool refused_at_once =
+        pixels > pixprep::max_streamed_pixels || (fitting == pixprep::Fitting::as_is && pixels > pixprep::max_pixels);
     if (!refused_at_once && (pixels > fitted_pixels || stored.height > fitted_rows)) return {};
     if (fitting == pixprep::Fitting::as_is && !refused_at_once && pixels > as_is_pixels) return {};
     pixprep::ConversionOptions options;
@@ -372,9 +374,11 @@ base::Expected<void> run_picture(std::span<const std::uint8_t> file_bytes) {
       continue;
     }
     const pixprep::Size wanted = fitting == pixprep::Fitting::as_is ? upright : pixprep::fit_to_screen(upright);
-    if (picture->width != wanted.width || picture->height != wanted.height || picture->pixels.size() != std::size_t{wanted.width} * wanted.height)
+    if (picture->width != wanted.width || picture->height != wanted.height ||
+        picture->pixels.size() != std::size_t{wanted.width} * wanted.height)
       return base::Error{"read as " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
-                         " where its header gives " + std::to_string(wanted.width) + " x " + std::to_string(wanted.height)};
+                         " where its header gives " + std::to_string(wanted.width) + " x " +
+                         std::to_string(wanted.height)};
   }
   return {};
 }

@@ -55,8 +55,7 @@ std::string as_ordinary_user(const std::filesystem::path& directory, const std::
   }
   ::close(report[0]);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the check as nobody did not end normally; " + outcome;
   return outcome;
 }

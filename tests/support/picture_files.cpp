@@ -1,14 +1,14 @@
 #include "support/picture_files.hpp"
 
-#include <cstddef>
-#include <cstdio>
-#include <csetjmp>
-#include <jpeglib.h>
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +28,8 @@ namespace {
 
 }  // namespace
 
-Pixels Pixels::of(std::uint32_t width, std::uint32_t height, const std::function<Rgba(std::uint32_t, std::uint32_t)>& pixel) {
+Pixels Pixels::of(std::uint32_t width, std::uint32_t height,
+                  const std::function<Rgba(std::uint32_t, std::uint32_t)>& pixel) {
   Pixels p{width, height, {}};
   p.rgba.reserve(std::size_t{width} * height);
   for (std::uint32_t y = 0; y < height; ++y)
@@ -52,8 +53,32 @@ Bytes exif_with_orientation(std::uint16_t orientation, bool big_endian, bool exi
   Bytes tiff = le.take();
   if (big_endian) {
     // The same fields most significant byte first.
-    tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-            static_cast<std::uint8_t>(orientation >> 8), static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0};
+    tiff = {'M',
+            'M',
+            0,
+            42,
+            0,
+            0,
+            0,
+            8,
+            0,
+            1,
+            0x01,
+            0x12,
+            0,
+            3,
+            0,
+            0,
+            0,
+            1,
+            static_cast<std::uint8_t>(orientation >> 8),
+            static_cast<std::uint8_t>(orientation),
+            0,
+            0,
+            0,
+            0,
+            0,
+            0};
   }
   if (!exif_prefix) return tiff;
   Bytes out = {'E', 'x', 'i', 'f', 0, 0};
@@ -192,8 +217,8 @@ Bytes gif(const Pixels& pixels, bool interlaced) {
   GifByteType extension[4];
   const size_t extension_bytes = EGifGCBToExtension(&control, extension);
   EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_bytes), extension);
-  if (EGifPutImageDesc(gif, 0, 0, static_cast<int>(pixels.width), static_cast<int>(pixels.height), interlaced, nullptr) ==
-      GIF_ERROR)
+  if (EGifPutImageDesc(gif, 0, 0, static_cast<int>(pixels.width), static_cast<int>(pixels.height), interlaced,
+                       nullptr) == GIF_ERROR)
     give_up("gif image");
   const auto width = static_cast<int>(pixels.width);
   const auto height = static_cast<int>(pixels.height);
@@ -201,7 +226,8 @@ Bytes gif(const Pixels& pixels, bool interlaced) {
   constexpr int step[] = {8, 8, 4, 2};
   for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
     for (int y = interlaced ? first[pass] : 0; y < height; y += interlaced ? step[pass] : 1)
-      if (EGifPutLine(gif, indexes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width) == GIF_ERROR)
+      if (EGifPutLine(gif, indexes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width) ==
+          GIF_ERROR)
         give_up("gif line");
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
@@ -212,8 +238,9 @@ Bytes webp(const Pixels& pixels, std::optional<std::uint16_t> orientation) {
   std::vector<std::uint8_t> rgba;
   for (const Rgba& p : pixels.rgba) rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
   std::uint8_t* encoded = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(pixels.width), static_cast<int>(pixels.height),
-                                                  static_cast<int>(pixels.width) * 4, &encoded);
+  const std::size_t size =
+      WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(pixels.width), static_cast<int>(pixels.height),
+                             static_cast<int>(pixels.width) * 4, &encoded);
   if (size == 0) give_up("webp");
   Bytes out(encoded, encoded + size);
   WebPFree(encoded);
@@ -224,8 +251,8 @@ Bytes webp(const Pixels& pixels, std::optional<std::uint16_t> orientation) {
   const Bytes exif = exif_with_orientation(*orientation, false, false);
   const WebPData exif_data{exif.data(), exif.size()};
   WebPData assembled{};
-  if (!mux || WebPMuxSetImage(mux, &image, 1) != WEBP_MUX_OK || WebPMuxSetChunk(mux, "EXIF", &exif_data, 1) != WEBP_MUX_OK ||
-      WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK)
+  if (!mux || WebPMuxSetImage(mux, &image, 1) != WEBP_MUX_OK ||
+      WebPMuxSetChunk(mux, "EXIF", &exif_data, 1) != WEBP_MUX_OK || WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK)
     give_up("webp exif");
   Bytes with_exif(assembled.bytes, assembled.bytes + assembled.size);
   WebPDataClear(&assembled);
@@ -242,7 +269,8 @@ struct TiffOutput {
 tmsize_t tiff_read(thandle_t, void*, tmsize_t) { return 0; }
 tmsize_t tiff_write(thandle_t handle, void* data, tmsize_t size) {
   auto* out = static_cast<TiffOutput*>(handle);
-  if (out->bytes.size() < out->at + static_cast<std::uint64_t>(size)) out->bytes.resize(out->at + static_cast<std::uint64_t>(size));
+  if (out->bytes.size() < out->at + static_cast<std::uint64_t>(size))
+    out->bytes.resize(out->at + static_cast<std::uint64_t>(size));
   std::memcpy(out->bytes.data() + out->at, data, static_cast<std::size_t>(size));
   out->at += static_cast<std::uint64_t>(size);
   return size;
@@ -262,8 +290,8 @@ void tiff_unmap(thandle_t, void*, toff_t) {}
 
 Bytes tiff(const Pixels& pixels, const TiffOptions& options) {
   TiffOutput out;
-  TIFF* tiff = TIFFClientOpen("test", "wm", &out, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
-                              tiff_unmap);
+  TIFF* tiff =
+      TIFFClientOpen("test", "wm", &out, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map, tiff_unmap);
   if (!tiff) give_up("tiff open");
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, pixels.width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, pixels.height);

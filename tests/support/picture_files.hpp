@@ -21,7 +21,8 @@ struct Pixels {
   std::vector<Rgba> rgba;
 
   Rgba at(std::uint32_t x, std::uint32_t y) const { return rgba[std::size_t{y} * width + x]; }
-  static Pixels of(std::uint32_t width, std::uint32_t height, const std::function<Rgba(std::uint32_t, std::uint32_t)>& pixel);
+  static Pixels of(std::uint32_t width, std::uint32_t height,
+                   const std::function<Rgba(std::uint32_t, std::uint32_t)>& pixel);
 };
 
 // Smooth gradients and a sharp diagonal edge; with `transparency`, opacity falling from left
@@ -42,7 +43,7 @@ Bytes jpeg(const Pixels& pixels, const JpegOptions& options = {});
 
 struct PngOptions {
   bool interlaced = false;
-  bool sixteen_bits = false;  // each 8-bit sample written as 16 bits (v * 257)
+  bool sixteen_bits = false;                 // each 8-bit sample written as 16 bits (v * 257)
   std::optional<std::uint16_t> orientation;  // an eXIf chunk
 };
 Bytes png(const Pixels& pixels, const PngOptions& options = {});

@@ -51,9 +51,12 @@ TEST(ClipParse, BadFilesAreRefusedWithTheirReason) {
       {"3 bytes", bytes(three), "not a clip file: the file has only 3 bytes, fewer than its 4-byte length"},
       {"L = 0", bytes(zero_length), "not a clip file: its length field is 0"},
       {"L = 65536", bytes(length_65536), "not a clip file: its length field is 65536, above the limit of 65535"},
-      {"L = 2^32 - 1", bytes(length_all_ones), "not a clip file: its length field is 4294967295, above the limit of 65535"},
-      {"L past the end", bytes(length_past_end), "the clip is cut short: its length field is 10 but only 7 bytes follow it"},
-      {"L below a header", bytes(no_room_for_header), "not a clip file: its length 3 is too small to hold the picture's size"},
+      {"L = 2^32 - 1", bytes(length_all_ones),
+       "not a clip file: its length field is 4294967295, above the limit of 65535"},
+      {"L past the end", bytes(length_past_end),
+       "the clip is cut short: its length field is 10 but only 7 bytes follow it"},
+      {"L below a header", bytes(no_room_for_header),
+       "not a clip file: its length 3 is too small to hold the picture's size"},
       {"header over L", bytes(header_too_big),
        "not a clip file: a picture of 9 x 1 pixels needs 12 bytes, more than its length 10"},
       {"largest header", bytes(header_huge),
@@ -142,7 +145,7 @@ TEST_F(ClipFiles, NewFilesGetTheUsualPermissions) {
   const std::string failure = reason(clip::write_clip_file(path("a.rvx"), 22, example_buffer));
   umask(saved);
   ASSERT_EQ(failure, "");
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(stat(path("a.rvx").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
@@ -195,11 +198,13 @@ TEST_F(ClipFiles, ReaderReasons) {
   EXPECT_EQ(clip::read_clip_file(path("absent.rvx")).error(), "No such file or directory");
   EXPECT_EQ(clip::read_clip_file(directory.string()).error(), "Is a directory");
   put(path("short.rvx"), {0x0A, 0x00, 0x00});
-  EXPECT_EQ(clip::read_clip_file(path("short.rvx")).error(), "not a clip file: the file has only 3 bytes, fewer than its 4-byte length");
+  EXPECT_EQ(clip::read_clip_file(path("short.rvx")).error(),
+            "not a clip file: the file has only 3 bytes, fewer than its 4-byte length");
   put(path("empty.rvx"), {});
   EXPECT_EQ(clip::read_clip_file(path("empty.rvx")).error(), "not a clip file: the file is empty");
   put(path("cut.rvx"), {0x16, 0x00, 0x00, 0x00, 0x09, 0x00, 0x01, 0x00, 0xFF});
-  EXPECT_EQ(clip::read_clip_file(path("cut.rvx")).error(), "the clip is cut short: its length field is 22 but only 5 bytes follow it");
+  EXPECT_EQ(clip::read_clip_file(path("cut.rvx")).error(),
+            "the clip is cut short: its length field is 22 but only 5 bytes follow it");
   EXPECT_EQ(clip::read_clip_file("/dev/zero").error(), "not a regular file");
 }
 

@@ -20,7 +20,10 @@ TEST(CodePage437, EveryPrintableCodeComesBackFromItsUtf8) {
 
 TEST(CodePage437, NamesBecomeUtf8) {
   EXPECT_EQ(pc::utf8_from_code_page_437("caf\x82.rvx"), "caf\xC3\xA9.rvx");
-  EXPECT_EQ(pc::utf8_from_code_page_437("stra\xE1" "e"), "stra\xC3\x9F" "e");
+  EXPECT_EQ(pc::utf8_from_code_page_437("stra\xE1"
+                                        "e"),
+            "stra\xC3\x9F"
+            "e");
   EXPECT_EQ(pc::utf8_from_code_page_437("\xB0\xDB"), "\xE2\x96\x91\xE2\x96\x88");  // ░ █
 }
 
@@ -36,11 +39,11 @@ Glyph glyph(unsigned code) {
 TEST(TextFont, GlyphsAreInCodePage437Order) {
   Glyph full{};
   full.fill(0xFF);
-  EXPECT_EQ(glyph(0xDB), full);     // █, where Latin-1 has Û
+  EXPECT_EQ(glyph(0xDB), full);  // █, where Latin-1 has Û
   EXPECT_EQ(glyph(0x00), glyph(' '));
-  EXPECT_NE(glyph(0x82), glyph('e'));  // é has its accent
-  EXPECT_NE(glyph(0x82), glyph(0xE9)); // and is not Θ, code E9h
-  EXPECT_NE(glyph(0xE1), glyph(' '));  // ß
+  EXPECT_NE(glyph(0x82), glyph('e'));   // é has its accent
+  EXPECT_NE(glyph(0x82), glyph(0xE9));  // and is not Θ, code E9h
+  EXPECT_NE(glyph(0xE1), glyph(' '));   // ß
   // é is e with an accent above: the same lower rows.
   const Glyph e_acute = glyph(0x82), e = glyph('e');
   EXPECT_TRUE(std::equal(e_acute.begin() + 5, e_acute.end(), e.begin() + 5));

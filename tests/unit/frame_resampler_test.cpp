@@ -42,9 +42,11 @@ TEST(FrameResampler, TheOutputPixelAtEachSourceCentreKeepsItsExactColour) {
   const struct {
     PixelSize source, output;
   } cases[] = {
+      // clang-format off
       {{640, 350}, {640, 960}},  {{640, 400}, {640, 960}},   {{640, 350}, {1440, 1080}},
       {{640, 400}, {1440, 1080}}, {{640, 480}, {1440, 1080}}, {{640, 350}, {1280, 700}},
       {{64, 35}, {171, 97}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const pc::Frame frame = make_frame(c.source.width, c.source.height, varied);
@@ -90,8 +92,12 @@ TEST(FrameResampler, EveryPixelIsTheAreaMeanOfTheSourceUnderIt) {
   const struct {
     PixelSize source, output;
   } cases[] = {
-      {{64, 35}, {64, 96}}, {{64, 40}, {137, 96}}, {{64, 48}, {32, 24}},
+      {{64, 35}, {64, 96}},
+      {{64, 40}, {137, 96}},
+      {{64, 48}, {32, 24}},
+      // clang-format off
       {{64, 35}, {43, 24}}, {{64, 48}, {21, 10}}, {{7, 5}, {7, 5}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const pc::Frame frame = make_frame(c.source.width, c.source.height, varied);
@@ -113,13 +119,15 @@ TEST(FrameResampler, EveryPixelIsTheAreaMeanOfTheSourceUnderIt) {
             }
           }
           const int expected = static_cast<int>(std::lround(sum / (sx * sy)));
-          worst = std::max(worst, std::abs(channel(out[static_cast<std::size_t>(oy) * c.output.width + ox], shift) - expected));
+          worst = std::max(
+              worst, std::abs(channel(out[static_cast<std::size_t>(oy) * c.output.width + ox], shift) - expected));
         }
       }
     }
     EXPECT_LE(worst, 2) << c.source.width << " x " << c.source.height << " to " << c.output.width << " x "
                         << c.output.height;
-    const pc::Frame plain = make_frame(c.source.width, c.source.height, [](int, int) -> std::uint32_t { return 0xFFAA55; });
+    const pc::Frame plain =
+        make_frame(c.source.width, c.source.height, [](int, int) -> std::uint32_t { return 0xFFAA55; });
     for (std::uint32_t pixel : resample(resampler, plain, c.output)) ASSERT_EQ(pixel, 0xFFAA55u);
   }
 }
@@ -139,8 +147,10 @@ TEST(FrameResampler, FillsRowsAtThePitchAndUsesNoRowOfAnEarlierFrame) {
   int wrong = 0, padding_touched = 0;
   for (std::size_t y = 0; y < 96; ++y) {
     for (std::size_t x = 0; x < pitch; ++x) {
-      if (x >= 150) padding_touched += out[y * pitch + x] != 0x123456;
-      else wrong += out[y * pitch + x] != expected[y * 150 + x];
+      if (x >= 150)
+        padding_touched += out[y * pitch + x] != 0x123456;
+      else
+        wrong += out[y * pitch + x] != expected[y * 150 + x];
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -169,7 +179,8 @@ TEST(FrameResampler, ResizingTheAreaAChangeReachesEqualsResizingItAll) {
       const pc::PixelRect inside = pc::intersection(r, {0, 0, c.source.width, c.source.height});
       const std::uint32_t colour = static_cast<std::uint32_t>(number(0x1000000));
       for (int y = inside.y; y < inside.bottom(); ++y)
-        for (int x = inside.x; x < inside.right(); ++x) frame.pixels[static_cast<std::size_t>(y) * frame.width + x] = colour;
+        for (int x = inside.x; x < inside.right(); ++x)
+          frame.pixels[static_cast<std::size_t>(y) * frame.width + x] = colour;
       const pc::PixelRect area = resampler.output_area_for(r);
       resampler.resample(frame, area, out.data() + static_cast<std::size_t>(area.y) * c.output.width + area.x,
                          static_cast<std::size_t>(c.output.width));
@@ -187,7 +198,9 @@ TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
   const struct {
     PixelSize source, output;
   } cases[] = {
+      // clang-format off
       {{640, 350}, {640, 960}}, {{640, 350}, {1280, 960}}, {{640, 400}, {1440, 1080}}, {{64, 48}, {21, 10}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     pc::IndexedFrame indexed;

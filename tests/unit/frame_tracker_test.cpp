@@ -43,9 +43,11 @@ class FrameTrackerTest : public GraphicsTest {
         if (tracked.at(x, y) != whole.at(x, y) && ++wrong <= 3)
           ADD_FAILURE() << after << ": stale pixel at " << x << "," << y;
         if (same_size && previous.at(x, y) != whole.at(x, y)) {
-          const bool reported = std::any_of(changed.begin(), changed.end(),
-                                            [&](const PixelRect& r) { return r.contains({x, y, 1, 1}); });
-          if (!reported && ++unreported <= 3) ADD_FAILURE() << after << ": changed pixel " << x << "," << y << " not reported";
+          const bool reported = std::any_of(changed.begin(), changed.end(), [&](const PixelRect& r) {
+            return r.contains({x, y, 1, 1});
+          });
+          if (!reported && ++unreported <= 3)
+            ADD_FAILURE() << after << ": changed pixel " << x << "," << y << " not reported";
         }
       }
     }
@@ -85,7 +87,10 @@ TEST_F(FrameTrackerTest, RandomDrawingGivesTheWholeFramesPixels) {
       }
       case 5: machine.mouse.host_move_to(number(-5, 645), number(-5, 485)); break;
       case 6:
-        if (number(0, 1)) Hide_Mouse(); else Show_Mouse();
+        if (number(0, 1))
+          Hide_Mouse();
+        else
+          Show_Mouse();
         break;
       case 7: {
         palettetype palette{16, {}};
@@ -93,9 +98,7 @@ TEST_F(FrameTrackerTest, RandomDrawingGivesTheWholeFramesPixels) {
         setallpalette(&palette);
         break;
       }
-      case 8:
-        setviewport(number(0, 300), number(0, 200), number(300, 639), number(200, 479), number(0, 1));
-        break;
+      case 8: setviewport(number(0, 300), number(0, 200), number(300, 639), number(200, 479), number(0, 1)); break;
       case 9:
         if (number(0, 9) == 0) cleardevice();
         break;

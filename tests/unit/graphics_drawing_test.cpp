@@ -87,7 +87,10 @@ TEST_F(GraphicsDrawing, PutPixelIsRelativeToTheViewportAndClippedToIt) {
 }
 
 TEST_F(GraphicsDrawing, AnInvalidViewportIsRefused) {
-  for (const auto& v : {std::array<std::int16_t, 4>{-1, 0, 10, 10}, {0, 0, 640, 10}, {0, 0, 10, 480}, {20, 0, 10, 10},
+  for (const auto& v : {std::array<std::int16_t, 4>{-1, 0, 10, 10},
+                        {0, 0, 640, 10},
+                        {0, 0, 10, 480},
+                        {20, 0, 10, 10},
                         {0, 20, 10, 10}}) {
     setviewport(v[0], v[1], v[2], v[3], 1);
     EXPECT_EQ(graphresult(), graphics_generic_error);

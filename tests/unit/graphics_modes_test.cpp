@@ -19,8 +19,9 @@ TEST_F(GraphicsStart, ModesOfTheDriversGiveTheirScreenSizes) {
     pc::VideoMode video_mode;
     std::int16_t max_y;
   };
-  for (const Case c : {Case{9, 1, pc::VideoMode::graphics_640x350, 349}, Case{9, 2, pc::VideoMode::graphics_640x480, 479},
-                       Case{3, 1, pc::VideoMode::graphics_640x350, 349}}) {
+  for (const Case c :
+       {Case{9, 1, pc::VideoMode::graphics_640x350, 349}, Case{9, 2, pc::VideoMode::graphics_640x480, 479},
+        Case{3, 1, pc::VideoMode::graphics_640x350, 349}}) {
     SCOPED_TRACE(testing::Message() << "driver " << c.driver << " mode " << c.mode);
     std::int16_t driver = c.driver, mode = c.mode;
     initgraph(&driver, &mode, "");
@@ -77,9 +78,9 @@ TEST_F(GraphicsStart, InvalidDriversAndModesAreRefused) {
   struct Case {
     std::int16_t driver, mode, error;
   };
-  for (const Case c : {Case{9, 0, graphics_invalid_mode}, Case{9, 3, graphics_invalid_mode},
-                       Case{3, 0, graphics_invalid_mode}, Case{3, 2, graphics_invalid_mode},
-                       Case{1, 0, graphics_invalid_driver}, Case{-7, 1, graphics_invalid_driver}}) {
+  for (const Case c :
+       {Case{9, 0, graphics_invalid_mode}, Case{9, 3, graphics_invalid_mode}, Case{3, 0, graphics_invalid_mode},
+        Case{3, 2, graphics_invalid_mode}, Case{1, 0, graphics_invalid_driver}, Case{-7, 1, graphics_invalid_driver}}) {
     SCOPED_TRACE(testing::Message() << "driver " << c.driver << " mode " << c.mode);
     std::int16_t driver = c.driver, mode = c.mode;
     initgraph(&driver, &mode, "");

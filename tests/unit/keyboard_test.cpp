@@ -64,7 +64,7 @@ TEST(ExtendedKeys, QueueCodeZeroOrE0hWithThePcScanCode) {
       {ExtendedKey::left, KeyBlock::grey, KeyShift::shift, 0x4BE0},  // Shift does not change a grey key
       {ExtendedKey::left, KeyBlock::grey, KeyShift::ctrl, 0x73E0},
       {ExtendedKey::page_up, KeyBlock::keypad, KeyShift::ctrl, 0x8400},
-      {ExtendedKey::up, KeyBlock::grey, KeyShift::alt, 0x9800},  // with Alt a grey key has code 0
+      {ExtendedKey::up, KeyBlock::grey, KeyShift::alt, 0x9800},          // with Alt a grey key has code 0
       {ExtendedKey::up, KeyBlock::keypad, KeyShift::alt, std::nullopt},  // Alt and the keypad compose a character
   };
   for (const Case& c : cases) {
@@ -88,6 +88,7 @@ TEST(KeyChords, CtrlAndAltWithALetterDigitOrBracketAsTheBiosQueuesThem) {
     std::optional<std::uint16_t> word;
   };
   const Case cases[] = {
+      // clang-format off
       {'a', pc::KeyShift::alt, 0x1E00},   // no character, the key's scan code
       {'z', pc::KeyShift::alt, 0x2C00},
       {'1', pc::KeyShift::alt, 0x7800},   // the digit row's own Alt codes
@@ -107,8 +108,10 @@ TEST(KeyChords, CtrlAndAltWithALetterDigitOrBracketAsTheBiosQueuesThem) {
       {'a', pc::KeyShift::none, std::nullopt},
       {'a', pc::KeyShift::shift, std::nullopt},
       {';', pc::KeyShift::ctrl, std::nullopt},
+      // clang-format on
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::key_word_for_chord(c.key, c.shift), c.word) << c.key << " shift " << int(c.shift);
+  for (const Case& c : cases)
+    EXPECT_EQ(pc::key_word_for_chord(c.key, c.shift), c.word) << c.key << " shift " << int(c.shift);
   // An Alt chord is a key without a character; a Ctrl chord is its control character.
   EXPECT_TRUE(pc::is_extended_key(*pc::key_word_for_chord('q', pc::KeyShift::alt)));
   EXPECT_FALSE(pc::is_extended_key(*pc::key_word_for_chord('q', pc::KeyShift::ctrl)));

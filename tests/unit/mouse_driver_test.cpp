@@ -241,9 +241,9 @@ TEST_F(MouseDriverTest, EveryServiceCallGoesThroughTheMachineClock) {
 TEST_F(MouseDriverTest, QueriesAreWhereScriptedInputArrives) {
   Reset();
   host.at_call(4).move(200, 100).press(MouseButton::left);
-  Set_XY(10, 10);               // call 2: no input delivered by a state change
-  EXPECT_EQ(Left_Pressed(), 0); // call 3
-  EXPECT_EQ(Left_Pressed(), 1); // call 4: due now
+  Set_XY(10, 10);                // call 2: no input delivered by a state change
+  EXPECT_EQ(Left_Pressed(), 0);  // call 3
+  EXPECT_EQ(Left_Pressed(), 1);  // call 4: due now
   EXPECT_EQ(xy(), (Point{200, 100}));
 }
 

@@ -106,8 +106,22 @@ TEST_F(MouseInterfaceTest, ResetAndButtonCount) {
 
 TEST_F(MouseInterfaceTest, ShowAndHideSetOnlyTheService) {
   run({
-      {"Show_Mouse", noise, [] { Show_Mouse(); return none(); }, {1}, {}},
-      {"Hide_Mouse", noise, [] { Hide_Mouse(); return none(); }, {2}, {}},
+      {"Show_Mouse",
+       noise,
+       [] {
+         Show_Mouse();
+         return none();
+       },
+       {1},
+       {}},
+      {"Hide_Mouse",
+       noise,
+       [] {
+         Hide_Mouse();
+         return none();
+       },
+       {2},
+       {}},
   });
 }
 
@@ -153,7 +167,12 @@ TEST_F(MouseInterfaceTest, PositionAndTextPosition) {
 }
 
 TEST_F(MouseInterfaceTest, PlacingThePointer) {
-  auto set = [](auto f, std::int16_t a, std::int16_t b) { return [f, a, b] { f(a, b); return none(); }; };
+  auto set = [](auto f, std::int16_t a, std::int16_t b) {
+    return [f, a, b] {
+      f(a, b);
+      return none();
+    };
+  };
   run({
       {"Set_XY", noise, set(Set_XY, 100, 50), {4, 0, 100, 50}, {}},
       {"Set_XY, negative", noise, set(Set_XY, -1, -32768), {4, 0, 0xFFFF, 0x8000}, {}},
@@ -169,7 +188,10 @@ TEST_F(MouseInterfaceTest, PressAndReleaseRecords) {
   run({
       {"Pressed_Status left", {1, 2, 30, 40}, record(Pressed_Status, 0), {5, 0}, {1, 2, 30, 40}},
       {"Pressed_Status middle", {4, 0, 0, 0}, record(Pressed_Status, 2), {5, 2}, {4, 0, 0, 0}},
-      {"Pressed_Status passes any number", {0, 0, 0xFFFF, 0x8000}, record(Pressed_Status, -1), {5, 0xFFFF},
+      {"Pressed_Status passes any number",
+       {0, 0, 0xFFFF, 0x8000},
+       record(Pressed_Status, -1),
+       {5, 0xFFFF},
        {0, 0, -1, -32768}},
       {"Pressed_Status, counter as int", {0xFFFF, 0xFFFF, 0, 0}, record(Pressed_Status, 1), {5, 1}, {-1, -1, 0, 0}},
       {"Released_Status right", {0, 1, 5, 6}, record(Released_Status, 1), {6, 1}, {0, 1, 5, 6}},
@@ -181,7 +203,12 @@ TEST_F(MouseInterfaceTest, PressAndReleaseRecords) {
 }
 
 TEST_F(MouseInterfaceTest, RangesGoToTheDriverUntested) {
-  auto set = [](auto f, std::int16_t a, std::int16_t b) { return [f, a, b] { f(a, b); return none(); }; };
+  auto set = [](auto f, std::int16_t a, std::int16_t b) {
+    return [f, a, b] {
+      f(a, b);
+      return none();
+    };
+  };
   run({
       {"Set_X_Range", noise, set(Set_X_Range, 0, 634), {7, 0, 0, 634}, {}},
       {"Set_X_Range, min above max", noise, set(Set_X_Range, 634, 0), {7, 0, 634, 0}, {}},

@@ -10,10 +10,10 @@
 
 #include "base/byte_reader.hpp"
 #include "base/byte_writer.hpp"
-#include "pixprep/writing/bmp_writer.hpp"
-#include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/conversion.hpp"
 #include "pixprep/reading/bmp_reader.hpp"
+#include "pixprep/rendering/colour_mapping.hpp"
+#include "pixprep/writing/bmp_writer.hpp"
 
 namespace {
 
@@ -48,8 +48,10 @@ TEST(BmpWriter, WritesTheHeaderTableAndPaddedBottomUpRows) {
 }
 
 TEST(BmpWriter, RowBytesArePaddedToFour) {
+  // clang-format off
   for (auto [width, bytes] : std::array<std::pair<std::uint32_t, std::uint64_t>, 6>{
            {{1, 4}, {8, 4}, {9, 8}, {16, 8}, {17, 12}, {640, 320}}})
+    // clang-format on
     EXPECT_EQ(pixprep::bmp_row_bytes(width), bytes) << "width " << width;
 }
 
@@ -121,7 +123,14 @@ Bytes true_colour_bitmap(std::int32_t width, std::int32_t height, std::uint16_t 
   base::ByteWriter b;
   b.u8('B').u8('M').u32(offset + static_cast<std::uint32_t>(rows.size())).u32(0).u32(offset);
   b.u32(masks.size() == 4 ? 56 : 40).u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height));
-  b.u16(1).u16(bits).u32(masks.empty() ? 0 : 3).u32(static_cast<std::uint32_t>(rows.size())).u32(0).u32(0).u32(0).u32(0);
+  b.u16(1)
+      .u16(bits)
+      .u32(masks.empty() ? 0 : 3)
+      .u32(static_cast<std::uint32_t>(rows.size()))
+      .u32(0)
+      .u32(0)
+      .u32(0)
+      .u32(0);
   for (const std::uint32_t mask : masks) b.u32(mask);
   return b.bytes(rows).take();
 }
@@ -135,17 +144,21 @@ TEST(BmpReader, TrueColourDepthsAndMasks) {
   };
   const Case cases[] = {
       // Bottom row first: blue, green, red bytes, rows padded to 4.
-      {"24 bits", true_colour_bitmap(2, 2, 24, {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0x10, 0x20, 0x30, 0, 0}),
+      {"24 bits",
+       true_colour_bitmap(2, 2, 24, {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0x10, 0x20, 0x30, 0, 0}),
        {{0xFF, 0, 0}, {0x30, 0x20, 0x10}, {0, 0, 0xFF}, {0, 0xFF, 0}}},
       {"32 bits, the fourth byte unused", true_colour_bitmap(1, 1, 32, {0x33, 0x22, 0x11, 0x00}), {{0x11, 0x22, 0x33}}},
       // 5-5-5: 0x7C00 is full red; 0x03E0 full green.
       {"16 bits, 5-5-5", true_colour_bitmap(2, 1, 16, {0x00, 0x7C, 0xE0, 0x03}), {{0xFF, 0, 0}, {0, 0xFF, 0}}},
       // 5-6-5 by its masks: 0x07E0 is full green, 0x001F full blue.
+      // clang-format off
       {"16 bits, 5-6-5 masks", true_colour_bitmap(2, 1, 16, {0xE0, 0x07, 0x1F, 0x00}, {0xF800, 0x07E0, 0x001F}),
+       // clang-format on
        {{0, 0xFF, 0}, {0, 0, 0xFF}}},
       // Opacity by its mask: a transparent pixel over black.
-      {"32 bits with alpha", true_colour_bitmap(2, 1, 32, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
-                                                {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
+      {"32 bits with alpha",
+       true_colour_bitmap(2, 1, 32, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+                          {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
        {{0xFF, 0xFF, 0xFF}, {0, 0, 0}}},
   };
   for (const Case& c : cases) {
@@ -161,7 +174,8 @@ TEST(BmpReader, ReadsTheOldOs2Bitmap) {
   base::ByteWriter b;
   b.u8('B').u8('M').u32(26 + 48 + 8).u32(0).u32(26 + 48);
   b.u32(12).u16(3).u16(2).u16(1).u16(4);
-  for (int i = 0; i < 16; ++i) b.u8(static_cast<std::uint8_t>(i)).u8(static_cast<std::uint8_t>(i * 2)).u8(static_cast<std::uint8_t>(i * 3));
+  for (int i = 0; i < 16; ++i)
+    b.u8(static_cast<std::uint8_t>(i)).u8(static_cast<std::uint8_t>(i * 2)).u8(static_cast<std::uint8_t>(i * 3));
   b.u8(0x12).u8(0x30).u8(0).u8(0).u8(0xF0).u8(0x50).u8(0).u8(0);
   const auto read = read_bitmap(b.take());
   ASSERT_TRUE(read.ok()) << read.error();

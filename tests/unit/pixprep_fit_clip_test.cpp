@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "pixprep/writing/clip_pixels.hpp"
 #include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/scaling/fit.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
 
 namespace {
 
@@ -44,8 +44,10 @@ TEST(ShrinkToScreen, NeverEnlargesButStillKeepsTheLook) {
       {{320, 240}, {320, 175}},    // fits: only the rows squeezed by 35/48
       {{640, 480}, {640, 350}},    // exactly the screen
       {{1600, 1200}, {640, 350}},  // larger: as --fit
+                                   // clang-format off
       {{641, 10}, {640, 7}},
       {{100, 481}, {100, 350}},
+                                   // clang-format on
   };
   for (const Case& c : cases) {
     const Size fitted = pixprep::shrink_to_screen(c.picture);
@@ -77,8 +79,8 @@ TEST(PackClip, WritesTheBlockLayoutAndZeroTrailingBytes) {
   std::fill(indexes.begin(), indexes.begin() + 10, 9);
   const auto clip = pixprep::pack_clip(pixprep::with_display_table(10, 2, indexes));
   ASSERT_TRUE(clip.ok()) << clip.error();
-  EXPECT_EQ(clip.value(), (Bytes{0x09, 0x00, 0x01, 0x00, 0xFF, 0xC0, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC0,
-                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(clip.value(), (Bytes{0x09, 0x00, 0x01, 0x00, 0xFF, 0xC0, 0x00, 0x00, 0x00, 0x00, 0xFF,
+                                 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
 }
 
 TEST(PackClip, UnpacksToTheSamePixelsAtAnyWidth) {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "pixprep/commands/clip_info.hpp"
-#include "pixprep/writing/clip_pixels.hpp"
 #include "pixprep/commands/colour_names.hpp"
 #include "pixprep/conversion.hpp"
 #include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/scaling/four_three_stretch.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
 #include "support/bmp_builder.hpp"
 #include "support/picture_files.hpp"
 
@@ -45,8 +45,8 @@ TEST(ConvertPicture, LaysTransparentPixelsOverTheBackgroundColour) {
   ASSERT_TRUE(over_black.ok()) << over_black.error();
   EXPECT_EQ(over_black.value().indexes, (Bytes{1, 0}));
   options.background = 11;
-  for (auto dithering : {pixprep::Dithering::none, pixprep::Dithering::floyd_steinberg,
-                         pixprep::Dithering::binary_search}) {
+  for (auto dithering :
+       {pixprep::Dithering::none, pixprep::Dithering::floyd_steinberg, pixprep::Dithering::binary_search}) {
     options.dithering = dithering;
     const auto over_yellow = pixprep::convert_picture(png, options);
     ASSERT_TRUE(over_yellow.ok()) << over_yellow.error();
@@ -85,9 +85,9 @@ TEST(DescribeClip, GivesOneFactALine) {
   picture.indexes[700] = 0;
   const auto clip = pixprep::pack_clip(picture);
   ASSERT_TRUE(clip.ok()) << clip.error();
-  EXPECT_EQ(pixprep::describe_clip(clip.value()), "width: 641\nheight: 3\nlength: " +
-                                                      std::to_string(clip.value().size()) +
-                                                      "\nfits 640x350: no\nfits 640x480: no\ncolours: 0 4 15\n");
+  EXPECT_EQ(pixprep::describe_clip(clip.value()),
+            "width: 641\nheight: 3\nlength: " + std::to_string(clip.value().size()) +
+                "\nfits 640x350: no\nfits 640x480: no\ncolours: 0 4 15\n");
   const auto tall = pixprep::pack_clip(pixprep::with_display_table(8, 400, Bytes(8 * 400, 2)));
   ASSERT_TRUE(tall.ok());
   EXPECT_NE(pixprep::describe_clip(tall.value()).find("fits 640x350: no\nfits 640x480: yes\ncolours: 2\n"),

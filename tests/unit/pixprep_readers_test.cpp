@@ -89,8 +89,10 @@ TEST(PictureReaders, EachFormatGivesBackItsPixels) {
       {"8-bit PGM", pictures::pgm(opaque, 255), grey, 0},
       // Lossy, and its colour halved in resolution: the sharp edge is where it differs most.
       {"JPEG", pictures::jpeg(opaque), opaque, 80},
-      {"progressive JPEG", pictures::jpeg(opaque, {.quality = 95, .progressive = true, .grey = false, .orientation = {}}), opaque, 80},
-      {"grey JPEG", pictures::jpeg(grey, {.quality = 95, .progressive = false, .grey = true, .orientation = {}}), grey, 8},
+      {"progressive JPEG",
+       pictures::jpeg(opaque, {.quality = 95, .progressive = true, .grey = false, .orientation = {}}), opaque, 80},
+      {"grey JPEG", pictures::jpeg(grey, {.quality = 95, .progressive = false, .grey = true, .orientation = {}}), grey,
+       8},
   };
   for (const Case& c : cases) {
     const auto got = read(c.file);
@@ -131,7 +133,8 @@ TEST(PictureReaders, PlainAndRawNetpbmKinds) {
       {"P1, digits run together", "P1\n# a comment\n3 1\n010", {white, black, white}},
       {"P2", "P2 2 1 10\n0 5", {black, {128, 128, 128}}},
       {"P3", "P3\n1 1\n255\n255 128 0\n", {{255, 128, 0}}},
-      {"P4, padded to a byte", std::string("P4\n3 2\n") + char(0b10100000) + char(0b01000000),
+      {"P4, padded to a byte",
+       std::string("P4\n3 2\n") + char(0b10100000) + char(0b01000000),
        {black, white, black, white, black, white}},
       {"P6", std::string("P6 1 1 255\n") + "\x10\x20\x30", {{0x10, 0x20, 0x30}}},
   };
@@ -153,7 +156,8 @@ TEST(PictureReaders, ShrinkingAsRowsComeGivesTheWholePictureResampled) {
     int tolerance;
   } cases[] = {
       {"PNG", pictures::png(smooth), smooth, 0},
-      {"interlaced PNG", pictures::png(smooth, {.interlaced = true, .sixteen_bits = false, .orientation = {}}), smooth, 0},
+      {"interlaced PNG", pictures::png(smooth, {.interlaced = true, .sixteen_bits = false, .orientation = {}}), smooth,
+       0},
       {"TIFF", pictures::tiff(smooth), smooth, 1},  // its colours multiplied by opacity
       {"GIF", pictures::gif(blocks), blocks, 0},
   };
@@ -246,7 +250,8 @@ TEST(PictureReaders, EveryOrientationComesOutUpright) {
       RgbImage inside = got.value();
       for (std::uint32_t y = 0; y < 24; ++y)
         for (std::uint32_t x = 0; x < 32; ++x)
-          if (x % 16 < 4 || x % 16 > 11 || y % 12 < 4 || y % 12 > 7) inside.pixels[y * 32 + x] = wanted.pixels[y * 32 + x];
+          if (x % 16 < 4 || x % 16 > 11 || y % 12 < 4 || y % 12 > 7)
+            inside.pixels[y * 32 + x] = wanted.pixels[y * 32 + x];
       EXPECT_LE(worst_difference(inside, wanted), f.tolerance) << f.format << " orientation " << orientation;
     }
   }
@@ -268,8 +273,8 @@ TEST(ExifOrientation, ReadsBothByteOrdersAndPassesOverBadBlocks) {
   Bytes cut = pictures::exif_with_orientation(6);
   cut.resize(cut.size() - 8);
   const Bytes directory_far_away = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F};
-  for (const Bytes& bad : {pictures::exif_with_orientation(9), pictures::exif_with_orientation(0), cut,
-                           directory_far_away, Bytes{}})
+  for (const Bytes& bad :
+       {pictures::exif_with_orientation(9), pictures::exif_with_orientation(0), cut, directory_far_away, Bytes{}})
     EXPECT_FALSE(pixprep::exif_orientation(bad).has_value());
 }
 
@@ -319,7 +324,8 @@ TEST(PictureReaders, DamageIsRefusedInOurOwnWords) {
   };
   const Case cases[] = {
       {"JPEG cut in half", first_half(jpeg), "the JPEG data ends early"},
-      {"progressive JPEG cut in half", first_half(pictures::jpeg(photo, {.quality = 95, .progressive = true, .grey = false, .orientation = {}})),
+      {"progressive JPEG cut in half",
+       first_half(pictures::jpeg(photo, {.quality = 95, .progressive = true, .grey = false, .orientation = {}})),
        "the JPEG data ends early"},
       {"JPEG with damaged Huffman tables", with_damaged_huffman_tables(jpeg), "the JPEG data is damaged"},
       {"JPEG with a stray marker in its data", with_stray_marker(jpeg), "the JPEG data is damaged"},

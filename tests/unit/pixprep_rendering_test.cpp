@@ -68,7 +68,9 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
       {{128, 128, 128}, {dark_grey, light_grey}, 0.5},
       {{250, 250, 250}, {light_grey, white}, 0.5},
       {{255, 128, 128}, {light_red, white, light_grey}, 0.5},  // pink: not from yellow and light magenta
+      // clang-format off
       {{60, 20, 90}, {black, 4, 5, dark_grey}, 0.5},  // a dark purple: blue and magenta, no green
+      // clang-format on
       // A pale warm grey, C* 5: its faint tint weakened, so no speckle of brown and green.
       {{200, 200, 190}, {light_grey, white, 11}, 3.0},
   };
@@ -149,7 +151,8 @@ TEST(BinarySearchDither, GivesRedLetteringNoFringeOfAForeignHue) {
   const std::vector<std::uint8_t> out = render(red_ring(coverage));
   for (std::size_t p = 0; p < out.size(); ++p) {
     const Lab c = pixprep::cie_lab(pixprep::display_colours()[out[p]]);
-    const bool reddish = chroma(c) > 20 && std::abs(hue_degrees(c) - hue_degrees(pixprep::cie_lab(Rgb{255, 0, 0}))) < 30;
+    const bool reddish =
+        chroma(c) > 20 && std::abs(hue_degrees(c) - hue_degrees(pixprep::cie_lab(Rgb{255, 0, 0}))) < 30;
     EXPECT_TRUE(chroma(c) < 5 || reddish) << "pixel " << p << " takes index " << int(out[p]);
     if (coverage[p] == 0) {
       EXPECT_EQ(out[p], white) << "pixel " << p << " beyond the edge";
@@ -187,7 +190,8 @@ TEST(BinarySearchDither, GivesTheSamePixelsEveryTime) {
   std::mt19937 random(3);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 96; ++x)
-      photo.pixels.push_back(Rgb{static_cast<std::uint8_t>(x * 2 + random() % 24), static_cast<std::uint8_t>(y * 3 + random() % 24),
+      photo.pixels.push_back(Rgb{static_cast<std::uint8_t>(x * 2 + random() % 24),
+                                 static_cast<std::uint8_t>(y * 3 + random() % 24),
                                  static_cast<std::uint8_t>(120 + random() % 40)});
   const std::vector<std::uint8_t> first = render(photo);
   EXPECT_EQ(render(photo), first);

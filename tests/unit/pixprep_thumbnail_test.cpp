@@ -18,6 +18,7 @@ TEST(ShrinkToFit, KeepsProportionsAndNeverEnlarges) {
     std::uint32_t width, height, max_side, new_width, new_height;
   };
   const Case cases[] = {
+      // clang-format off
       {640, 204, 128, 128, 41},  // a full-width clip: 204 * 128 / 640 = 40.8
       {204, 640, 128, 41, 128},
       {100, 50, 128, 100, 50},  // already fits: as it is
@@ -25,6 +26,7 @@ TEST(ShrinkToFit, KeepsProportionsAndNeverEnlarges) {
       {1000, 1, 10, 10, 1},  // never thinner than one pixel
       {1, 1000, 10, 1, 10},
       {3, 2000, 1, 1, 1},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const IndexedImage small = pixprep::shrink_to_fit(filled(c.width, c.height), c.max_side);
@@ -39,7 +41,8 @@ TEST(ShrinkToFit, TakesWholePixelsSoColoursStayDisplayColours) {
   // 4 x 4 of 2 x 2 blocks in colours 1, 2 / 3, 4 halves to exactly those four pixels.
   IndexedImage blocks = filled(4, 4);
   for (std::uint32_t y = 0; y < 4; ++y)
-    for (std::uint32_t x = 0; x < 4; ++x) blocks.indexes[y * 4 + x] = static_cast<std::uint8_t>(1 + x / 2 + 2 * (y / 2));
+    for (std::uint32_t x = 0; x < 4; ++x)
+      blocks.indexes[y * 4 + x] = static_cast<std::uint8_t>(1 + x / 2 + 2 * (y / 2));
   const IndexedImage small = pixprep::shrink_to_fit(blocks, 2);
   EXPECT_EQ(small.indexes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }

@@ -7,9 +7,13 @@
 #include <vector>
 
 namespace pc {
-void PrintTo(const PixelRect& r, std::ostream* os) { *os << r.width << " x " << r.height << " at " << r.x << ", " << r.y; }
+void PrintTo(const PixelRect& r, std::ostream* os) {
+  *os << r.width << " x " << r.height << " at " << r.x << ", " << r.y;
+}
 void PrintTo(const PixelSize& s, std::ostream* os) { *os << s.width << " x " << s.height; }
-void PrintTo(const ScreenPoint& p, std::ostream* os) { *os << p.x << ", " << p.y << (p.inside ? " inside" : " outside"); }
+void PrintTo(const ScreenPoint& p, std::ostream* os) {
+  *os << p.x << ", " << p.y << (p.inside ? " inside" : " outside");
+}
 }  // namespace pc
 
 namespace {
@@ -24,11 +28,11 @@ TEST(PictureRect, IsTheLargestCentred4To3Rectangle) {
     PixelRect expected;
   };
   const Case cases[] = {
-      {1280, 960, {0, 0, 1280, 960}},    // exactly 4:3
-      {1000, 500, {166, 0, 667, 500}},   // wide: bars left and right (666.67 rounds up)
-      {700, 900, {0, 187, 700, 525}},    // tall: bars above and below
+      {1280, 960, {0, 0, 1280, 960}},   // exactly 4:3
+      {1000, 500, {166, 0, 667, 500}},  // wide: bars left and right (666.67 rounds up)
+      {700, 900, {0, 187, 700, 525}},   // tall: bars above and below
       {1920, 1080, {240, 0, 1440, 1080}},
-      {641, 480, {0, 0, 640, 480}},      // one spare column: the bar is less than a pixel
+      {641, 480, {0, 0, 640, 480}},  // one spare column: the bar is less than a pixel
       {1, 1, {0, 0, 1, 1}},
       {0, 480, {0, 0, 0, 0}},
   };
@@ -44,16 +48,20 @@ TEST(ResampledSize, KeepsTheFrameAlongAxesThePictureIsAWholeMultipleOf) {
     PixelSize expected;
   };
   const Case cases[] = {
+      // clang-format off
       {640, 480, {0, 0, 1280, 960}, {640, 480}},      // exactly 2x: the renderer doubles both ways
       {640, 350, {0, 0, 1280, 960}, {640, 960}},      // 2x across, resized down
+      // clang-format on
       {640, 400, {0, 0, 1280, 960}, {640, 960}},
       {640, 350, {240, 0, 1440, 1080}, {1440, 1080}},  // full screen at 1920 x 1080: 2.25x across
       {640, 480, {240, 0, 1440, 1080}, {1440, 1080}},
+      // clang-format off
       {640, 480, {0, 0, 1920, 1440}, {640, 480}},     // 3x
       {640, 400, {0, 0, 1920, 1440}, {640, 1440}},
       {640, 480, {0, 0, 320, 240}, {320, 240}},       // smaller than the frame: reduced on the processor
       {640, 350, {0, 0, 640, 480}, {640, 480}},       // 1x across
       {640, 350, {0, 0, 0, 0}, {0, 0}},               // a window with nothing visible
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::resampled_size(c.frame_width, c.frame_height, c.picture), c.expected)
@@ -84,13 +92,13 @@ TEST(WindowToScreen, MapsThroughTheLetterboxAndTheAspect) {
       {twice, 480, 1279, 959, {639, 479, true}},
       {twice, 350, 100, 200, {50, 73, true}},  // 350 rows shown in 960: row 73 spans 200.2 to 203.0
       {twice, 350, 1279, 959, {639, 349, true}},
-      {twice, 350, 1280, 960, {639, 349, false}},   // outside (a held button): nearest edge
+      {twice, 350, 1280, 960, {639, 349, false}},  // outside (a held button): nearest edge
       {twice, 350, -50, -1, {0, 0, false}},
       {pillarboxed, 350, 166, 0, {0, 0, true}},
       {pillarboxed, 350, 165, 250, {0, 175, false}},  // on the left bar
       {pillarboxed, 350, 176, 250, {10, 175, true}},
       {pillarboxed, 350, 832, 499, {639, 349, true}},
-      {pillarboxed, 350, 833, 10, {639, 7, false}},   // on the right bar
+      {pillarboxed, 350, 833, 10, {639, 7, false}},  // on the right bar
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::window_to_screen(c.picture, 640, c.screen_height, c.window_x, c.window_y), c.expected)

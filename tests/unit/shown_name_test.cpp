@@ -18,16 +18,23 @@ const Case cases[] = {
     {"picture.bmp", "picture.bmp"},
     {"a name with spaces.bmp", "a name with spaces.bmp"},
     {"it's.bmp", "it's.bmp"},
-    {"\xc3\xbcn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 \xe2\x9c\x93", "\xc3\xbcn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 \xe2\x9c\x93"},
+    {"\xc3\xbcn\xc3\xaf"
+     "c\xc3\xb8"
+     "d\xc3\xa9 \xe2\x9c\x93",
+     "\xc3\xbcn\xc3\xaf"
+     "c\xc3\xb8"
+     "d\xc3\xa9 \xe2\x9c\x93"},
     {"a\x1b[2Jb", "'a'$'\\033''[2Jb'"},
     {"\x1b]0;title\x07", "$'\\033'']0;title'$'\\a'"},
     {"tab\there", "'tab'$'\\t''here'"},
     {"line\n", "'line'$'\\n'"},
     {"del\x7f", "'del'$'\\177'"},
     {"it's\x01", "'it'$'\\'''s'$'\\001'"},
-    {"caf\xc3\xa9\x9b", "'caf\xc3\xa9'$'\\233'"},      // a byte that is not UTF-8
-    {"c1\xc2\x9b" "31m", "'c1'$'\\302\\233''31m'"},   // U+009B, the one-character CSI
-    {"over\xc0\xaf", "'over'$'\\300\\257'"},           // an overlong '/'
+    {"caf\xc3\xa9\x9b", "'caf\xc3\xa9'$'\\233'"},  // a byte that is not UTF-8
+    {"c1\xc2\x9b"
+     "31m",
+     "'c1'$'\\302\\233''31m'"},               // U+009B, the one-character CSI
+    {"over\xc0\xaf", "'over'$'\\300\\257'"},  // an overlong '/'
 };
 
 TEST(ShownName, EscapesControlCharactersAsGnuToolsDo) {

@@ -38,7 +38,7 @@ void put(const fs::path& name, const Bytes& bytes) {
 }
 
 struct stat status_of(const fs::path& name) {
-  struct stat status{};
+  struct stat status {};
   EXPECT_EQ(::lstat(name.c_str(), &status), 0) << name;
   return status;
 }

@@ -20,12 +20,20 @@ TEST(KeyWordsForText, MapsToCodePage437AndLeavesOutWhatItLacks) {
   // Letters and signs the code page has come with their codes and no scan code.
   EXPECT_EQ(pc::key_words_for_text("\xC3\xA9\xC3\x9F\xC2\xA3"), (Words{0x0082, 0x00E1, 0x009C}));  // é ß £
   EXPECT_EQ(pc::key_words_for_text("\xCE\xB1"), Words{0x00E0});  // α is E0h, but no grey key
-  EXPECT_EQ(pc::key_words_for_text("\xE2\x82\xAC" "x"), Words{x});                // €x: the euro sign alone goes
-  EXPECT_EQ(pc::key_words_for_text("a\xF0\x9F\x98\x80" "a"), (Words{a, a}));     // an emoji between two letters
-  EXPECT_EQ(pc::key_words_for_text("\t\r\x1b\x7f"), Words{});          // control keys come as key presses
-  EXPECT_EQ(pc::key_words_for_text("\xE2\x98\xBA"), Words{});          // ☺ is code 1, which would be a control key
+  EXPECT_EQ(pc::key_words_for_text("\xE2\x82\xAC"
+                                   "x"),
+            Words{x});  // €x: the euro sign alone goes
+  EXPECT_EQ(pc::key_words_for_text("a\xF0\x9F\x98\x80"
+                                   "a"),
+            (Words{a, a}));                                    // an emoji between two letters
+  EXPECT_EQ(pc::key_words_for_text("\t\r\x1b\x7f"), Words{});  // control keys come as key presses
+  EXPECT_EQ(pc::key_words_for_text("\xE2\x98\xBA"), Words{});  // ☺ is code 1, which would be a control key
   // Malformed UTF-8 loses only its own bytes.
-  EXPECT_EQ(pc::key_words_for_text("\xC3" "a\xA9" "a\xE0\x80\xAF" "x"), (Words{a, a, x}));
+  EXPECT_EQ(pc::key_words_for_text("\xC3"
+                                   "a\xA9"
+                                   "a\xE0\x80\xAF"
+                                   "x"),
+            (Words{a, a, x}));
 }
 
 TEST(Pacing, WaitsWhenCaughtUpRunsOnWhenBehindAndDropsALongStall) {
@@ -36,11 +44,11 @@ TEST(Pacing, WaitsWhenCaughtUpRunsOnWhenBehindAndDropsALongStall) {
   constexpr pc::Nanoseconds ms = 1'000'000;
   const Case cases[] = {
       {0, 0, {0, true}},
-      {ms, 0, {ms, true}},                                       // ahead: wait
+      {ms, 0, {ms, true}},                                         // ahead: wait
       {5 * ms, 5 * ms + pc::caught_up_within_ns, {5 * ms, true}},  // just behind: caught up
-      {5 * ms, 6 * ms, {5 * ms, false}},                         // behind: the owed passes run
-      {0, pc::owed_limit_ns, {0, false}},                        // all of it paid back
-      {0, 300 * ms, {300 * ms - pc::owed_limit_ns, false}},      // a stall: only the limit is owed
+      {5 * ms, 6 * ms, {5 * ms, false}},                           // behind: the owed passes run
+      {0, pc::owed_limit_ns, {0, false}},                          // all of it paid back
+      {0, 300 * ms, {300 * ms - pc::owed_limit_ns, false}},        // a stall: only the limit is owed
   };
   for (const Case& c : cases) {
     const pc::PacingStep step = pc::pacing_step(c.machine, c.wall);
@@ -80,8 +88,7 @@ TEST(Pacing, AnUntimedWaitIsPaidBackUpToWhatTheProgramsCanTellApart) {
   EXPECT_FALSE(pc::may_wait_untimed(0, 0, true)) << "and input due soon";
   constexpr pc::Nanoseconds waited_from = 5'000'000'000;
   for (const pc::Nanoseconds waited : {pc::Nanoseconds{400'000'000}, pc::Nanoseconds{60'000'000'000}}) {
-    const pc::PacingStep step =
-        pc::pacing_step(waited_from, waited_from + waited, pc::untimed_wait_owed_limit_ns);
+    const pc::PacingStep step = pc::pacing_step(waited_from, waited_from + waited, pc::untimed_wait_owed_limit_ns);
     EXPECT_FALSE(step.caught_up);
     EXPECT_EQ(waited_from + waited - step.machine_now_ns, std::min(waited, pc::untimed_wait_owed_limit_ns));
   }

@@ -28,9 +28,9 @@ constexpr std::uint32_t black = ega_colour(0), blue = ega_colour(1), green = ega
 constexpr Shape shapes[] = {
     {0, 1, 16, 14, light_grey},  // the screen's case
     {1, 2, 14, 12, black},
-    {2, 3, 12, 6, blue},  // sky
-    {11, 4, 2, 2, yellow},  // sun
-    {2, 9, 12, 4, green},  // ground
+    {2, 3, 12, 6, blue},        // sky
+    {11, 4, 2, 2, yellow},      // sun
+    {2, 9, 12, 4, green},       // ground
     {3, 8, 6, 1, light_green},  // hill
     {4, 7, 4, 1, light_green},
     // The selection outline, as pixnab draws it while a region is dragged.
@@ -79,9 +79,10 @@ std::vector<std::uint8_t> app_icon_rgba(int size) {
 }
 
 std::string app_icon_svg() {
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 16 16\" "
-                    "shape-rendering=\"crispEdges\">\n";
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 16 16\" "
+      "shape-rendering=\"crispEdges\">\n";
   for (const Shape& s : shapes) {
     char line[128];
     std::snprintf(line, sizeof line, "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%06X\"/>\n", s.x,

@@ -58,7 +58,7 @@ class ButtonFeed {
     if (!last_ || now >= last_->at + longest_ns) return std::nullopt;
     const Nanoseconds latest = last_->at + longest_ns;
     if (mouse.state_reads() == last_->state_reads_at) return std::min(now + recheck_ns, latest);
-    if (begun_) return std::nullopt;  // the batch goes on: read once is enough
+    if (begun_) return std::nullopt;                      // the batch goes on: read once is enough
     if (!last_->read_by) last_->read_by = service_calls;  // read by now, at the latest
     const std::uint64_t since = service_calls - *last_->read_by;
     if (since >= calls_after_read) return std::nullopt;
@@ -87,7 +87,7 @@ class ButtonFeed {
   static unsigned index(MouseButton button) { return static_cast<unsigned>(button); }
   struct Change {
     Nanoseconds at;
-    std::uint64_t state_reads_at;  // the driver's count of state reads when it went
+    std::uint64_t state_reads_at;          // the driver's count of state reads when it went
     std::optional<std::uint64_t> read_by;  // the service call count when first seen read
   };
   // Per button, in the order they reach the driver: the state it goes to, if it changes.

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "pc/frame.hpp"
 #include "host/core/presentation_geometry.hpp"
+#include "pc/frame.hpp"
 
 namespace pc {
 
@@ -44,8 +44,7 @@ class FrameResampler {
   // on: the place of the area's first pixel.
   void resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output, std::size_t pitch_pixels);
   // The same from a frame of colour indexes, each looked up as it is read.
-  void resample(const IndexedFrame& frame, const PixelRect& area, std::uint32_t* area_output,
-                std::size_t pitch_pixels);
+  void resample(const IndexedFrame& frame, const PixelRect& area, std::uint32_t* area_output, std::size_t pitch_pixels);
   // The output pixels that take any of their colour from `source_area` of the frame: what must
   // be resized again when those source pixels change.
   PixelRect output_area_for(const PixelRect& source_area) const;

@@ -49,8 +49,8 @@ std::vector<std::string> message_lines(std::string_view text, std::size_t column
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('\n', start);
-    lay_out_paragraph(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start),
-                      columns, lines);
+    lay_out_paragraph(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), columns,
+                      lines);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

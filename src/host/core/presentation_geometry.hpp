@@ -30,7 +30,6 @@ struct ScreenPoint {
 // A window point (its pixel's top-left corner; the pixel's centre is what counts) to the pixel
 // of a screen_width x screen_height screen shown in `picture`. Points over the bars, or
 // outside the window while a button is held, go to the nearest edge pixel.
-ScreenPoint window_to_screen(const PixelRect& picture, int screen_width, int screen_height, int window_x,
-                             int window_y);
+ScreenPoint window_to_screen(const PixelRect& picture, int screen_width, int screen_height, int window_x, int window_y);
 
 }  // namespace pc

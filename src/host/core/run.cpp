@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "pc/halt.hpp"
 #include "host/core/host.hpp"
+#include "pc/halt.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "base/exit_status.hpp"
-#include "pc/halt.hpp"
 #include "host/core/text_input.hpp"
+#include "pc/halt.hpp"
 #include "pc/machine.hpp"
 
 namespace pc {

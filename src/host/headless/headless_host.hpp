@@ -39,7 +39,10 @@ class HeadlessHost : public Host, private InputQueue {
   HeadlessHost& type(std::string_view text);
   HeadlessHost& close();
   // Without a mouse the driver's reset answers "no mouse".
-  HeadlessHost& without_mouse() { mouse_present_ = false; return *this; }
+  HeadlessHost& without_mouse() {
+    mouse_present_ = false;
+    return *this;
+  }
 
   // Called each time the program waits for input, before the next event is delivered or the
   // run is ended: lets a test look at the screen the program waits in front of.
@@ -70,9 +73,16 @@ class HeadlessHost : public Host, private InputQueue {
   const std::vector<std::optional<SelectionReadout>>& selections() const { return selections_; }
 
  private:
-  struct Move { int x, y; };
-  struct Button { MouseButton button; bool down; };
-  struct Key { std::uint16_t word; };
+  struct Move {
+    int x, y;
+  };
+  struct Button {
+    MouseButton button;
+    bool down;
+  };
+  struct Key {
+    std::uint16_t word;
+  };
   struct Close {};
   struct Event {
     bool by_call;

@@ -30,9 +30,12 @@ std::optional<std::string> choose_file(const std::string& title, const std::stri
   const std::string title_option = "--title=" + title;
   const std::string filter_option = "--file-filter=" + filter;
   const std::string all_option = "--file-filter=All files | *";
-  std::vector<char*> argv = {const_cast<char*>(chooser), const_cast<char*>("--file-selection"),
-                             const_cast<char*>(title_option.c_str()), const_cast<char*>(filter_option.c_str()),
-                             const_cast<char*>(all_option.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(chooser),
+                             const_cast<char*>("--file-selection"),
+                             const_cast<char*>(title_option.c_str()),
+                             const_cast<char*>(filter_option.c_str()),
+                             const_cast<char*>(all_option.c_str()),
+                             nullptr};
   int answer[2];
   if (::pipe2(answer, O_CLOEXEC) != 0) {
     no_chooser = std::strerror(errno);
@@ -72,8 +75,7 @@ std::optional<std::string> choose_file(const std::string& title, const std::stri
   }
   ::close(answer[0]);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   if (!WIFEXITED(status) || WEXITSTATUS(status) == not_started_status) {
     no_chooser = std::string(chooser) + " is not installed";
     return std::nullopt;

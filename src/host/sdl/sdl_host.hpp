@@ -120,7 +120,7 @@ class Host : public pc::Host, private InputQueue {
   bool window_open() const override { return window_ != nullptr; }
   void on_poll(Machine& m) override;
   void wait_for_input(Machine& m) override;
-  void show_refusal(const std::string& line) override;  // sdl_message_box.cpp
+  void show_refusal(const std::string& line) override;                           // sdl_message_box.cpp
   void show_selection(const std::optional<SelectionReadout>& readout) override;  // sdl_title.cpp
 
  private:

@@ -5,13 +5,13 @@
 // arrives twice. The keypad's keys give text while NumLock is on (or Shift is held with it
 // off), and are navigation keys otherwise.
 #include <algorithm>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "base/exit_status.hpp"
-#include "pc/halt.hpp"
-#include "host/sdl/sdl_host.hpp"
 #include "host/core/text_input.hpp"
+#include "host/sdl/sdl_host.hpp"
+#include "pc/halt.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 
@@ -85,8 +85,8 @@ std::optional<std::uint16_t> extended_key_word(const SDL_Keysym& keysym) {
     if (place.scancode != keysym.scancode) continue;
     const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
     if (place.block == KeyBlock::keypad && ((keysym.mod & KMOD_NUM) != 0) != shift) return std::nullopt;  // a digit
-    const KeyShift held = (keysym.mod & KMOD_ALT) != 0    ? KeyShift::alt
-                          : (keysym.mod & KMOD_CTRL) != 0 ? KeyShift::ctrl
+    const KeyShift held = (keysym.mod & KMOD_ALT) != 0             ? KeyShift::alt
+                          : (keysym.mod & KMOD_CTRL) != 0          ? KeyShift::ctrl
                           : shift && place.block == KeyBlock::grey ? KeyShift::shift
                                                                    : KeyShift::none;
     return key_word_for(place.key, place.block, held);
@@ -134,9 +134,7 @@ void Host::update_host_cursor(const Machine& m) {
 
 bool Host::handle_event(const SDL_Event& e, Machine& m) {
   switch (e.type) {
-    case SDL_QUIT:
-      close_requested_ = true;
-      return true;
+    case SDL_QUIT: close_requested_ = true; return true;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: close_requested_ = true; return true;
@@ -186,9 +184,7 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
       for (std::uint16_t word : words) m.keyboard.push(word);
       return !words.empty();
     }
-    case SDL_MOUSEMOTION:
-      move_pointer(m, e.motion.x, e.motion.y);
-      return true;
+    case SDL_MOUSEMOTION: move_pointer(m, e.motion.x, e.motion.y); return true;
     default: return false;  // button changes go through input delivery, several at a time
   }
 }

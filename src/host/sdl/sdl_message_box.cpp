@@ -23,7 +23,7 @@ constexpr int glyph_width = 8;
 constexpr int glyph_height = 16;
 constexpr std::size_t most_columns = 72;
 constexpr std::size_t fewest_columns = 20;
-constexpr int margin_glyphs = 2;          // around the text, in glyph widths and heights
+constexpr int margin_glyphs = 2;              // around the text, in glyph widths and heights
 constexpr std::uint32_t text_rgb = 0xAAAAAA;  // the text screen's light grey on black
 constexpr std::uint32_t hint_rgb = 0x555555;
 constexpr const char* dismiss_hint = "Press any key or close this window.";
@@ -42,8 +42,8 @@ Layout lay_out(const std::string& message) {
   const int scale = usable.w >= 2 * glyph_width * static_cast<int>(most_columns + 2 * margin_glyphs) ? 2 : 1;
   const int cell_width = glyph_width * scale;
   const int fitting = usable.w / cell_width - 2 * margin_glyphs;
-  const std::size_t columns = std::clamp<std::size_t>(fitting > 0 ? static_cast<std::size_t>(fitting) : 0,
-                                                      fewest_columns, most_columns);
+  const std::size_t columns =
+      std::clamp<std::size_t>(fitting > 0 ? static_cast<std::size_t>(fitting) : 0, fewest_columns, most_columns);
   Layout layout{scale, message_lines(code_page_437_from_utf8(message), columns), 0, 0};
   layout.lines.emplace_back();
   layout.lines.emplace_back(dismiss_hint);
@@ -90,8 +90,8 @@ void draw(SDL_Surface* surface, const Layout& layout) {
 
 void show_message_window(const std::string& title, const std::string& message) {
   const Layout layout = lay_out(message);
-  const WindowHandle window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                             layout.width, layout.height, 0));
+  const WindowHandle window(
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout.width, layout.height, 0));
   if (!window) return;  // standard error has the message anyway
   const auto show = [&] {
     if (SDL_Surface* surface = SDL_GetWindowSurface(window.get())) {
@@ -105,14 +105,12 @@ void show_message_window(const std::string& title, const std::string& message) {
     switch (event.type) {
       case SDL_QUIT:
       case SDL_KEYDOWN:
-      case SDL_MOUSEBUTTONUP:
-        return;
+      case SDL_MOUSEBUTTONUP: return;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) show();
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "pc/halt.hpp"
 #include "host/core/benchmark_switches.hpp"
 #include "host/core/pacing.hpp"
 #include "host/core/run.hpp"
 #include "host/sdl/sdl_host.hpp"
+#include "pc/halt.hpp"
 #include "pc/machine.hpp"
 
 namespace pc::sdl {

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "base/exit_status.hpp"
-#include "pc/halt.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/sdl/sdl_icon.hpp"
+#include "pc/halt.hpp"
 
 namespace pc::sdl {
 

@@ -23,8 +23,8 @@
 #include "pixnab/pixnab.hpp"
 #include "pixprep/commands/command_line.hpp"
 #include "pixprep/conversion.hpp"
-#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/reading/bmp_reader.hpp"
+#include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/scaling/fit.hpp"
 #include "pixprep/writing/bmp_writer.hpp"
 #include "rvxview/rvxview.hpp"
@@ -113,10 +113,9 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t web_fit_size(std::uint32_t width, std::uint32
 // shrunk from the picture's own `full_width` x `full_height`: fitted to the screen as --fit
 // fits that picture, transparent pixels over black, rendered to the display colours by
 // `method`. The bitmap pixnab draws, or nothing with the reason on standard error.
-EMSCRIPTEN_KEEPALIVE std::uint8_t* web_rgba_to_bmp(const std::uint8_t* rgba, std::uint32_t width,
-                                                   std::uint32_t height, std::uint32_t full_width,
-                                                   std::uint32_t full_height, const char* method,
-                                                   std::uint32_t* size) {
+EMSCRIPTEN_KEEPALIVE std::uint8_t* web_rgba_to_bmp(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
+                                                   std::uint32_t full_width, std::uint32_t full_height,
+                                                   const char* method, std::uint32_t* size) {
   const std::optional<pixprep::Dithering> dithering = dithering_named(method);
   if (!dithering) return nullptr;
   if (width == 0 || height == 0 || full_width == 0 || full_height == 0) {
@@ -178,5 +177,4 @@ EMSCRIPTEN_KEEPALIVE int web_has_own_palette(const std::uint8_t* file, std::uint
     if (table[index] != display[index]) return 1;
   return 0;
 }
-
 }

@@ -8,16 +8,16 @@ namespace pc::web {
 // The kinds of event the page queues, each with two numbers.
 enum class PageEvent : int {
   none = 0,
-  pointer_moved = 1,    // canvas pixel x, y
-  button_changed = 2,   // PageButton, 1 pressed / 0 released
-  control_key = 3,      // ControlKey
-  text_typed = 4,       // a Unicode code point
-  stop = 5,             // the page ends the program, as closing the window does
+  pointer_moved = 1,   // canvas pixel x, y
+  button_changed = 2,  // PageButton, 1 pressed / 0 released
+  control_key = 3,     // ControlKey
+  text_typed = 4,      // a Unicode code point
+  stop = 5,            // the page ends the program, as closing the window does
   focus_lost = 6,
-  pointer_left = 7,     // the pointer left the canvas
+  pointer_left = 7,  // the pointer left the canvas
   canvas_resized = 8,
-  extended_key = 9,     // a key without a character: ExtendedKey, and KeyBlock * 4 + KeyShift
-  key_chord = 10,       // a letter, digit or bracket key with Ctrl or Alt: its character, KeyShift
+  extended_key = 9,  // a key without a character: ExtendedKey, and KeyBlock * 4 + KeyShift
+  key_chord = 10,    // a letter, digit or bracket key with Ctrl or Alt: its character, KeyShift
 };
 
 enum class ControlKey : int { escape = 1, enter = 2, backspace = 3, tab = 4 };

@@ -91,7 +91,7 @@ class Host : public pc::Host, private InputQueue {
 
   std::optional<TakenEvent> taken_;
   static constexpr int batch_capacity = 64;
-  std::array<std::int32_t, batch_capacity * static_cast<int>(EventWord::count)> batch_{};
+  std::array<std::int32_t, batch_capacity* static_cast<int>(EventWord::count)> batch_{};
   int batch_size_ = 0, batch_at_ = 0;
   const std::int32_t* page_state_ = nullptr;
   InputDelivery input_;

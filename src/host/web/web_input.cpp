@@ -143,7 +143,8 @@ bool Host::handle_event(Machine& m, const TakenEvent& e) {
       }
       return false;
     case PageEvent::key_chord:
-      if (e.a <= 0 || e.a >= 0x80 || (e.b != static_cast<int>(KeyShift::ctrl) && e.b != static_cast<int>(KeyShift::alt)))
+      if (e.a <= 0 || e.a >= 0x80 ||
+          (e.b != static_cast<int>(KeyShift::ctrl) && e.b != static_cast<int>(KeyShift::alt)))
         return false;
       if (const auto word = key_word_for_chord(static_cast<char>(e.a), static_cast<KeyShift>(e.b))) {
         m.keyboard.push(*word);

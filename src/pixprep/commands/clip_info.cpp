@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "pixprep/writing/clip_pixels.hpp"
 #include "pixprep/scaling/fit.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
 
 namespace pixprep {
 

@@ -19,8 +19,8 @@ std::string folded(std::string_view text) {
 
 const std::array<std::string_view, 16>& display_colour_names() {
   static constexpr std::array<std::string_view, 16> names = {
-      "black",      "red",         "green",  "brown",      "blue",          "magenta",    "cyan",  "dark grey",
-      "light grey", "light red",   "light green", "yellow", "light blue", "light magenta", "light cyan", "white"};
+      "black",      "red",       "green",       "brown",  "blue",       "magenta",       "cyan",       "dark grey",
+      "light grey", "light red", "light green", "yellow", "light blue", "light magenta", "light cyan", "white"};
   return names;
 }
 

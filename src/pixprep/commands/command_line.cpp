@@ -32,7 +32,9 @@ const std::string usage_text =
     "         order (a photograph turned upright as its EXIF orientation says)\n"
     "  png    a clip file (.rvx) to an indexed PNG of the sixteen display colours\n"
     "  clip   any picture, as for bmp, to a clip file, if it fits one image block\n"
-    "         (at most " + std::to_string(image_block::max_length) + " bytes: 4 x ceil(width / 8) x height + 6)\n"
+    "         (at most " +
+    std::to_string(image_block::max_length) +
+    " bytes: 4 x ceil(width / 8) x height + 6)\n"
     "  info   a clip's width, height, length, whether it fits the 640 x 350 and\n"
     "         640 x 480 screens, and the colours it uses, one line each\n"
     "\n"
@@ -61,9 +63,9 @@ const std::string usage_text =
     "anything fails. Exit status: 0 done, 1 bad input or failed write (with\n"
     "--out-dir: any of them), 2 bad command line.\n";
 
-constexpr const char* version_text =
-    "pixprep " PIXPREP_VERSION "\n"
-    "Copyright (c) the pixnab authors. MIT License: see the LICENSE file.\n";
+constexpr const char* version_text = "pixprep " PIXPREP_VERSION
+                                     "\n"
+                                     "Copyright (c) the pixnab authors. MIT License: see the LICENSE file.\n";
 
 int usage_error(std::ostream& errors, const std::string& message) {
   errors << "pixprep: " << message << "\nTry 'pixprep --help' for more information.\n";
@@ -191,9 +193,7 @@ base::Expected<void> options_apply(const std::string& command, const Parsed& par
   return {};
 }
 
-std::string count_of_names(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " name" : " names");
-}
+std::string count_of_names(std::size_t count) { return std::to_string(count) + (count == 1 ? " name" : " names"); }
 
 }  // namespace
 
@@ -241,8 +241,8 @@ int run_command_line(std::span<const std::string> arguments, std::ostream& outpu
     return pictures_to_directory(parsed.names, *parsed.out_dir, options, errors);
   }
   if (parsed.names.size() != 2)
-    return usage_error(errors, command + ": needs an input and an output file name, got " +
-                                   count_of_names(parsed.names.size()));
+    return usage_error(
+        errors, command + ": needs an input and an output file name, got " + count_of_names(parsed.names.size()));
   const std::string& input = parsed.names[0];
   const std::string& output_name = parsed.names[1];
   if (!parsed.force) {

@@ -11,15 +11,15 @@
 
 #include "base/shown_name.hpp"
 #include "graphics/clip_file.hpp"
-#include "pixprep/writing/bmp_writer.hpp"
 #include "pixprep/commands/clip_info.hpp"
-#include "pixprep/writing/clip_pixels.hpp"
-#include "pixprep/scaling/fit.hpp"
 #include "pixprep/commands/named_files.hpp"
 #include "pixprep/commands/pipe_writes.hpp"
-#include "pixprep/writing/png_writer.hpp"
+#include "pixprep/scaling/fit.hpp"
 #include "pixprep/scaling/four_three_stretch.hpp"
 #include "pixprep/scaling/thumbnail.hpp"
+#include "pixprep/writing/bmp_writer.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
+#include "pixprep/writing/png_writer.hpp"
 
 namespace pixprep {
 
@@ -55,7 +55,8 @@ std::string stem_of(const std::string& path) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat first{}, second{};
+  struct stat first {
+  }, second{};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
@@ -66,7 +67,8 @@ int write_bmp(const IndexedImage& picture, const std::string& output, std::ostre
   if (const auto written = write_output(output, encode_bmp(picture)); !written.ok())
     return fail(errors, output_label(output), written.error());
   if (picture.width > screen_width || picture.height > screen_height)
-    errors << "pixprep: " << base::shown_name(output_label(output)) << ": note: " << picture.width << " x " << picture.height
+    errors << "pixprep: " << base::shown_name(output_label(output)) << ": note: " << picture.width << " x "
+           << picture.height
            << " is larger than the 640 x 350 screen; pixnab shows only part of it (--fit scales it)\n";
   return exit_ok;
 }
@@ -92,7 +94,7 @@ int pictures_to_directory(std::span<const std::string> inputs, const std::string
   // Made with its parents, as mkdir -p makes it; one that is there already is used as it is.
   std::error_code made;
   std::filesystem::create_directories(directory, made);
-  struct stat status{};
+  struct stat status {};
   if (::stat(directory.c_str(), &status) != 0)
     return fail(errors, directory, made ? made.message() : std::string(std::strerror(errno)));
   if (!S_ISDIR(status.st_mode)) return fail(errors, directory, std::strerror(ENOTDIR));
@@ -103,8 +105,9 @@ int pictures_to_directory(std::span<const std::string> inputs, const std::string
     const std::string output = prefix + stem_of(input) + ".bmp";
     if (const auto earlier = written_from.find(output); earlier != written_from.end()) {
       all_done = false;
-      fail(errors, input, "not converted: " + base::shown_name(output) + " is already the picture of " +
-                               base::shown_name(earlier->second));
+      fail(errors, input,
+           "not converted: " + base::shown_name(output) + " is already the picture of " +
+               base::shown_name(earlier->second));
       continue;
     }
     if (same_file(input, output)) {
@@ -126,9 +129,8 @@ int clip_to_png(const std::string& input, const std::string& output, const PngOp
   const IndexedImage pixels = unpack_clip(clip.value());
   // Stretched rows blend colours, so a PNG of the screen's look is always true colour.
   const Expected<std::vector<std::uint8_t>> png =
-      options.shape == PngShape::exact_pixels
-          ? encode_png(shrink_to_fit(pixels, options.max_side), options.colours)
-          : encode_png(shrink_to_fit(at_screen_aspect(pixels), options.max_side));
+      options.shape == PngShape::exact_pixels ? encode_png(shrink_to_fit(pixels, options.max_side), options.colours)
+                                              : encode_png(shrink_to_fit(at_screen_aspect(pixels), options.max_side));
   if (!png.ok()) return fail(errors, output_label(output), png.error());
   if (const auto written = write_output(output, png.value()); !written.ok())
     return fail(errors, output_label(output), written.error());

@@ -31,7 +31,7 @@ Expected<void> write_output(const std::string& name, std::span<const std::uint8_
   if (::isatty(STDOUT_FILENO)) return Error{"standard output is a terminal; redirect it or give a file name"};
   // A file behind standard output cannot be swapped for a new one, but what a failed write
   // (a full disk, a file-size limit) put in it is taken out again, so nothing is half written.
-  struct stat status{};
+  struct stat status {};
   const bool regular = ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
   const off_t start = regular ? ::lseek(STDOUT_FILENO, 0, SEEK_CUR) : -1;
   Expected<void> written =

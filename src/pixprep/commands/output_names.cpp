@@ -13,9 +13,23 @@ namespace {
 
 // Extensions, in lower case, and the format each names.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 17> extensions = {{
-    {"bmp", "BMP"},  {"dib", "BMP"},  {"png", "PNG"},   {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"jpe", "JPEG"},
-    {"jfif", "JPEG"}, {"gif", "GIF"}, {"webp", "WebP"}, {"tif", "TIFF"}, {"tiff", "TIFF"}, {"pbm", "PNM"},
-    {"pgm", "PNM"},  {"ppm", "PNM"},  {"pnm", "PNM"},   {"pam", "PNM"},  {"rvx", "clip"},
+    {"bmp", "BMP"},
+    {"dib", "BMP"},
+    {"png", "PNG"},
+    {"jpg", "JPEG"},
+    {"jpeg", "JPEG"},
+    {"jpe", "JPEG"},
+    {"jfif", "JPEG"},
+    {"gif", "GIF"},
+    {"webp", "WebP"},
+    {"tif", "TIFF"},
+    {"tiff", "TIFF"},
+    {"pbm", "PNM"},
+    {"pgm", "PNM"},
+    {"ppm", "PNM"},
+    {"pnm", "PNM"},
+    {"pam", "PNM"},
+    {"rvx", "clip"},
 }};
 
 }  // namespace

@@ -26,8 +26,8 @@ Expected<void> BitmapRuns::next_row(std::span<std::uint8_t> indexes) {
   const std::uint64_t row = rows_given_++;
   std::fill(indexes.begin(), indexes.end(), std::uint8_t{0});
   const auto cut_short = [&](const base::Error& error) {
-    return Error{"its run-length pixel data ends in row " + std::to_string(row) + " from the bottom (" +
-                 error.reason + ")"};
+    return Error{"its run-length pixel data ends in row " + std::to_string(row) + " from the bottom (" + error.reason +
+                 ")"};
   };
   while (!finished_ && row_ == row) {
     if (in_.remaining() == 0) return cut_short(Error{"no end-of-picture mark"});

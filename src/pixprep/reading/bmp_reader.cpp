@@ -80,7 +80,8 @@ class BmpReader final : public PictureReader {
       return colours_of(indexes_, layout_.rows - 1 - y, row);
     }
     const std::uint32_t stored = layout_.top_down ? y : layout_.rows - 1 - y;
-    const auto bytes = layout_.pixels.subspan(static_cast<std::size_t>(stride_ * stored), static_cast<std::size_t>(stride_));
+    const auto bytes =
+        layout_.pixels.subspan(static_cast<std::size_t>(stride_ * stored), static_cast<std::size_t>(stride_));
     if (layout_.bits <= 8) {
       const std::uint32_t per_byte = 8 / layout_.bits;
       const std::uint32_t mask = (1u << layout_.bits) - 1;
@@ -109,8 +110,8 @@ class BmpReader final : public PictureReader {
     for (std::uint32_t x = 0; x < layout_.columns; ++x) {
       if (indexes[x] >= layout_.table.size())
         return Error{"pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") has colour " +
-                     std::to_string(indexes[x]) + ", past its colour table of " +
-                     std::to_string(layout_.table.size()) + " entries"};
+                     std::to_string(indexes[x]) + ", past its colour table of " + std::to_string(layout_.table.size()) +
+                     " entries"};
       const Rgb colour = layout_.table[indexes[x]];
       row[x] = Rgba{colour.r, colour.g, colour.b, 255};
     }
@@ -129,8 +130,8 @@ Expected<void> place_pixels(std::span<const std::uint8_t> file, std::uint32_t pi
   const std::uint64_t pixel_bytes = bmp::row_bytes(layout.columns, layout.bits) * layout.rows;
   const auto pixels = bytes_at(file, pixel_offset, pixel_bytes);
   if (!pixels.ok())
-    return Error{"its pixel data (" + std::to_string(pixel_bytes) + " bytes at offset " +
-                 std::to_string(pixel_offset) + ") runs past the end of the file"};
+    return Error{"its pixel data (" + std::to_string(pixel_bytes) + " bytes at offset " + std::to_string(pixel_offset) +
+                 ") runs past the end of the file"};
   layout.pixels = *pixels;
   return {};
 }
@@ -202,9 +203,8 @@ Expected<PictureReaderPointer> open_bmp(std::span<const std::uint8_t> file) {
   if (compression != bmp::compression_none && !runs && compression != compression_bit_fields)
     return refused("its compression method " + std::to_string(compression) + " is not supported");
   if ((compression == bmp::compression_rle8 && bits != 8) || (compression == bmp::compression_rle4 && bits != 4))
-    return refused("its run-length compression " +
-                   std::string(compression == bmp::compression_rle8 ? "RLE8" : "RLE4") + " does not go with " +
-                   std::to_string(bits) + " bits a pixel");
+    return refused("its run-length compression " + std::string(compression == bmp::compression_rle8 ? "RLE8" : "RLE4") +
+                   " does not go with " + std::to_string(bits) + " bits a pixel");
   if (compression == compression_bit_fields && bits != 16 && bits != 32)
     return refused("its bit-field masks do not go with " + std::to_string(bits) + " bits a pixel");
 

@@ -10,9 +10,7 @@ namespace pixprep {
 inline constexpr std::string_view not_a_picture = "not a picture pixprep reads";
 
 // `format` names the kind of file: "JPEG", "PNG", "GIF", "WebP", "TIFF", "PNM", "BMP".
-inline std::string ends_early(std::string_view format) {
-  return "the " + std::string(format) + " data ends early";
-}
+inline std::string ends_early(std::string_view format) { return "the " + std::string(format) + " data ends early"; }
 inline std::string damaged(std::string_view format) { return "the " + std::string(format) + " data is damaged"; }
 // A sound file of a variant the reader does not take, `what` naming it ("a CMYK TIFF").
 inline std::string unsupported(std::string_view what) {

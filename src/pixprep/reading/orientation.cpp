@@ -24,7 +24,8 @@ RgbImage turned_upright(RgbImage stored, Orientation orientation) {
     for (std::size_t y = 0; y < height; ++y) std::reverse(row(y), row(y) + static_cast<std::ptrdiff_t>(width));
   };
   const auto flip_rows = [&] {
-    for (std::size_t y = 0; y < height / 2; ++y) std::swap_ranges(row(y), row(y) + static_cast<std::ptrdiff_t>(width), row(height - 1 - y));
+    for (std::size_t y = 0; y < height / 2; ++y)
+      std::swap_ranges(row(y), row(y) + static_cast<std::ptrdiff_t>(width), row(height - 1 - y));
   };
   switch (orientation) {
     case Orientation::upright: return stored;

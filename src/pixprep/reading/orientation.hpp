@@ -12,14 +12,14 @@
 namespace pixprep {
 
 enum class Orientation : std::uint8_t {
-  upright = 1,             // first row at the top, first column on the left
-  mirrored = 2,            // flipped left to right
-  upside_down = 3,         // turned half round
-  flipped = 4,             // flipped top to bottom (a bitmap stored from the bottom row)
-  transposed = 5,          // first row as the left column, from the top
-  turned_right = 6,        // stored turned a quarter left: shown turned a quarter right
-  transversed = 7,         // first row as the right column, from the bottom
-  turned_left = 8,         // stored turned a quarter right: shown turned a quarter left
+  upright = 1,       // first row at the top, first column on the left
+  mirrored = 2,      // flipped left to right
+  upside_down = 3,   // turned half round
+  flipped = 4,       // flipped top to bottom (a bitmap stored from the bottom row)
+  transposed = 5,    // first row as the left column, from the top
+  turned_right = 6,  // stored turned a quarter left: shown turned a quarter right
+  transversed = 7,   // first row as the right column, from the bottom
+  turned_left = 8,   // stored turned a quarter right: shown turned a quarter left
 };
 
 // The orientation an EXIF or TIFF value names, nothing for any other value.

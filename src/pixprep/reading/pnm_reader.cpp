@@ -49,8 +49,7 @@ class Numbers {
     while (in_.remaining() > 0) {
       const std::uint8_t c = peek();
       if (c == '#') {
-        while (in_.remaining() > 0 && in_.u8().value() != '\n') {
-        }
+        while (in_.remaining() > 0 && in_.u8().value() != '\n') {}
       } else if (is_space(c)) {
         (void)in_.skip(1);
       } else {
@@ -105,7 +104,9 @@ class PnmReader final : public PictureReader {
     for (std::uint32_t x = 0; x < size_.width; ++x) {
       std::uint8_t sample[3] = {};
       for (std::uint32_t c = 0; c < channels; ++c) {
-        Expected<std::uint32_t> value = kind_ == 1 ? numbers.next(1, true) : raw() ? raw_sample() : numbers.next(largest_);
+        Expected<std::uint32_t> value = kind_ == 1 ? numbers.next(1, true)
+                                        : raw()    ? raw_sample()
+                                                   : numbers.next(largest_);
         if (!value.ok()) return value.failed();
         if (kind_ == 1) {
           row[x] = bit(*value);

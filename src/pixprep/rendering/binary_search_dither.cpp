@@ -81,10 +81,10 @@ Overlap overlap_of(const std::vector<Blur>& blurs) {
 }
 
 // Bayer's 8 x 8 threshold order: equal shares become a checkerboard, other shares spread evenly.
-constexpr std::array<std::uint8_t, 64> bayer = {
-    0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26, 12, 44, 4,  36, 14, 46,
-    6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
-    49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
+constexpr std::array<std::uint8_t, 64> bayer = {0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26,
+                                                12, 44, 4,  36, 14, 46, 6,  38, 60, 28, 52, 20, 62, 30, 54, 22,
+                                                3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27, 49, 17, 57, 25,
+                                                15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
 
 std::uint8_t ordered_choice(const Mixture& mixture, std::size_t x, std::size_t y) {
   const float threshold = (bayer[(y % 8) * 8 + x % 8] + 0.5f) / 64;
@@ -132,8 +132,8 @@ std::vector<std::array<float, Channels>> filter(const Overlap& overlap, std::siz
 
 // Adds `move` times the overlap around (x, y) to `filtered`.
 template <typename Value, typename Add>
-void spread(std::vector<Value>& filtered, const Overlap& overlap, std::size_t width, std::size_t height,
-            std::size_t x, std::size_t y, Add add) {
+void spread(std::vector<Value>& filtered, const Overlap& overlap, std::size_t width, std::size_t height, std::size_t x,
+            std::size_t y, Add add) {
   const std::size_t r = static_cast<std::size_t>(overlap.radius), size = 2 * r + 1;
   const std::size_t y0 = y >= r ? y - r : 0, y1 = std::min(height - 1, y + r);
   const std::size_t x0 = x >= r ? x - r : 0, x1 = std::min(width - 1, x + r);
@@ -178,18 +178,21 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   };
   std::vector<std::array<float, 1>> lightness =
       filter<1>(lightness_overlap, width, height, [&](std::size_t p) { return std::array<float, 1>{error_of(p, 0)}; });
-  std::vector<std::array<float, 2>> chroma = filter<2>(
-      chroma_overlap, width, height, [&](std::size_t p) { return std::array<float, 2>{error_of(p, 1), error_of(p, 2)}; });
+  std::vector<std::array<float, 2>> chroma = filter<2>(chroma_overlap, width, height, [&](std::size_t p) {
+    return std::array<float, 2>{error_of(p, 1), error_of(p, 2)};
+  });
 
   // The picture seen from afar: the error summed over cells of 4 x 4 pixels, blurred over a
   // cell. It keeps the light of each neighbourhood right where the fine blurs alone would trade
   // a colour few pixels take (a little cyan in navy) for a smoother pattern.
-  const std::size_t cells_across = (width + cell_pixels - 1) / cell_pixels, cells_down = (height + cell_pixels - 1) / cell_pixels;
+  const std::size_t cells_across = (width + cell_pixels - 1) / cell_pixels,
+                    cells_down = (height + cell_pixels - 1) / cell_pixels;
   const Overlap distance_overlap = overlap_of({{distance_sigma_cells, distance_weight}});
   std::vector<std::array<float, 3>> cell_error(cells_across * cells_down);
   for (std::size_t y = 0; y < height; ++y)
     for (std::size_t x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) cell_error[y / cell_pixels * cells_across + x / cell_pixels][c] += error_of(y * width + x, c);
+      for (int c = 0; c < 3; ++c)
+        cell_error[y / cell_pixels * cells_across + x / cell_pixels][c] += error_of(y * width + x, c);
   std::vector<std::array<float, 3>> distance =
       filter<3>(distance_overlap, cells_across, cells_down, [&](std::size_t cell) { return cell_error[cell]; });
   const float distance_centre = distance_overlap.centre();
@@ -215,8 +218,10 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   std::vector<std::uint8_t> unsettled(blocks_across * blocks_down, 1), unsettled_next(unsettled.size());
   const std::size_t reach = static_cast<std::size_t>(std::max(lightness_overlap.radius, chroma_overlap.radius));
   const auto unsettle = [&](std::size_t x, std::size_t y) {
-    const std::size_t bx0 = (x >= reach ? x - reach : 0) / block_pixels, bx1 = std::min(width - 1, x + reach) / block_pixels;
-    const std::size_t by0 = (y >= reach ? y - reach : 0) / block_pixels, by1 = std::min(height - 1, y + reach) / block_pixels;
+    const std::size_t bx0 = (x >= reach ? x - reach : 0) / block_pixels,
+                      bx1 = std::min(width - 1, x + reach) / block_pixels;
+    const std::size_t by0 = (y >= reach ? y - reach : 0) / block_pixels,
+                      by1 = std::min(height - 1, y + reach) / block_pixels;
     for (std::size_t by = by0; by <= by1; ++by)
       for (std::size_t bx = bx0; bx <= bx1; ++bx) unsettled_next[by * blocks_across + bx] = 1;
   };

@@ -51,7 +51,8 @@ std::array<double, 16> showable_mixture(const OpponentLight& point) {
     std::array<double, 16> nearest{};
     int best = 0;
     for (int i = 1; i < 16; ++i) {
-      const OpponentLight a = minus(display_opponent_light()[i], point), b = minus(display_opponent_light()[best], point);
+      const OpponentLight a = minus(display_opponent_light()[i], point),
+                          b = minus(display_opponent_light()[best], point);
       if (dot(a, a) < dot(b, b)) best = i;
     }
     nearest[best] = 1;
@@ -72,7 +73,8 @@ std::array<double, 16> showable_mixture(const OpponentLight& point) {
       }
     if (small == 0) break;
     // All the small ones out at once, or where the rest cannot mix the point, the smallest.
-    std::optional<std::array<double, 16>> again = cheapest_mixture(point, cost, static_cast<std::uint16_t>(usable & ~small));
+    std::optional<std::array<double, 16>> again =
+        cheapest_mixture(point, cost, static_cast<std::uint16_t>(usable & ~small));
     auto without = static_cast<std::uint16_t>(usable & ~small);
     if (!again && (small & (small - 1)) != 0) {
       without = static_cast<std::uint16_t>(usable & ~(1u << smallest));
@@ -102,7 +104,8 @@ Mixture from_shares(const std::array<double, 16>& shares) {
   static const std::array<std::uint8_t, 16> darkest_first = [&] {
     std::array<std::uint8_t, 16> order{};
     for (std::uint8_t i = 0; i < 16; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::uint8_t x, std::uint8_t y) { return lights[x][0] < lights[y][0]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint8_t x, std::uint8_t y) { return lights[x][0] < lights[y][0]; });
     return order;
   }();
   for (std::uint8_t i : darkest_first) {
@@ -125,7 +128,7 @@ Mixture single(std::uint8_t index) {
 // The shares of `colours` (a few, as a cheapest mixture left them) that mix `point` exactly,
 // if they can: least squares on the light with the shares summing to 1, then checked.
 std::optional<std::array<double, 16>> shares_among(const std::array<std::uint8_t, 4>& colours, int count,
-                                                  const OpponentLight& point, double within = 1e-6) {
+                                                   const OpponentLight& point, double within = 1e-6) {
   const auto& p = display_opponent_light();
   std::array<double, 16> shares{};
   if (count == 0) return std::nullopt;

@@ -95,8 +95,10 @@ double ciede2000(Lab first, Lab second) {
   const double l_mean = (first.l + second.l) / 2, c_mean = (c1p + c2p) / 2;
   double h_mean = h1 + h2;
   if (c1p * c2p != 0) {
-    if (std::abs(h1 - h2) <= 180) h_mean = (h1 + h2) / 2;
-    else h_mean = h1 + h2 < 360 ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2;
+    if (std::abs(h1 - h2) <= 180)
+      h_mean = (h1 + h2) / 2;
+    else
+      h_mean = h1 + h2 < 360 ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2;
   }
   const double t = 1 - 0.17 * std::cos(radians(h_mean - 30)) + 0.24 * std::cos(radians(2 * h_mean)) +
                    0.32 * std::cos(radians(3 * h_mean + 6)) - 0.20 * std::cos(radians(4 * h_mean - 63));

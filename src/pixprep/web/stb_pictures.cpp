@@ -50,7 +50,8 @@ const char* stb_format(std::span<const std::uint8_t> file) {
 std::optional<Expected<PictureReaderPointer>> open_library_picture(std::span<const std::uint8_t> file) {
   const char* format = stb_format(file);
   if (!format) return std::nullopt;
-  if (file.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return Expected<PictureReaderPointer>(Error{"the file is too large to decode"});
+  if (file.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return Expected<PictureReaderPointer>(Error{"the file is too large to decode"});
   const auto bytes = static_cast<int>(file.size());
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(file.data(), bytes, &width, &height, &channels) || width <= 0 || height <= 0)

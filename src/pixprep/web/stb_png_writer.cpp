@@ -38,7 +38,8 @@ base::Expected<Bytes> encode_png(const RgbImage& picture) {
 }
 
 base::Expected<Bytes> encode_png_rgba(Size size, std::span<const std::uint8_t> rgba) {
-  if (rgba.size() != std::size_t{size.width} * 4 * size.height) return base::Error{"the pixels do not fill the picture"};
+  if (rgba.size() != std::size_t{size.width} * 4 * size.height)
+    return base::Error{"the pixels do not fill the picture"};
   return encoded(size, 4, rgba.data());
 }
 

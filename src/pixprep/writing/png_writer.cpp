@@ -90,8 +90,8 @@ base::Expected<Bytes> encode_png(const IndexedImage& picture, PngColours colours
 }
 
 base::Expected<Bytes> encode_png(const RgbImage& picture) {
-  return PngEncoder().encode(Size{picture.width, picture.height}, 8, PNG_COLOR_TYPE_RGB,
-                             std::size_t{picture.width} * 3, [&](std::uint32_t y, png_bytep row) {
+  return PngEncoder().encode(Size{picture.width, picture.height}, 8, PNG_COLOR_TYPE_RGB, std::size_t{picture.width} * 3,
+                             [&](std::uint32_t y, png_bytep row) {
                                for (std::uint32_t x = 0; x < picture.width; ++x) {
                                  const Rgb c = picture.at(x, y);
                                  row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;

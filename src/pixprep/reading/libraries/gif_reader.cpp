@@ -20,7 +20,8 @@ struct GifInput {
 
 int read_from_memory(GifFileType* gif, GifByteType* into, int count) {
   auto* input = static_cast<GifInput*>(gif->UserData);
-  const std::size_t given = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), input->file.size() - input->at);
+  const std::size_t given =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), input->file.size() - input->at);
   std::memcpy(into, input->file.data() + input->at, given);
   input->at += given;
   return static_cast<int>(given);
@@ -78,7 +79,8 @@ class GifReader final : public PictureReader {
     // A canvas of no size is taken as the frame's own.
     canvas_ = gif_->SWidth > 0 && gif_->SHeight > 0
                   ? Size{static_cast<std::uint32_t>(gif_->SWidth), static_cast<std::uint32_t>(gif_->SHeight)}
-                  : Size{static_cast<std::uint32_t>(frame.Left + frame.Width), static_cast<std::uint32_t>(frame.Top + frame.Height)};
+                  : Size{static_cast<std::uint32_t>(frame.Left + frame.Width),
+                         static_cast<std::uint32_t>(frame.Top + frame.Height)};
     return {};
   }
 

@@ -1,11 +1,11 @@
 #include "pixprep/reading/libraries/jpeg_reader.hpp"
 
 // jpeglib.h needs FILE and size_t declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <csetjmp>
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include <optional>
 #include <string>
@@ -43,8 +43,7 @@ struct ErrorManager {
 // Warnings that say nothing about the pixels: an unknown JFIF revision or Adobe code, a bad
 // ICC profile (not used here), stray bytes between segments.
 bool harmless(int code) {
-  return code == JWRN_ADOBE_XFORM || code == JWRN_JFIF_MAJOR || code == JWRN_BOGUS_ICC ||
-         code == JWRN_EXTRANEOUS_DATA;
+  return code == JWRN_ADOBE_XFORM || code == JWRN_JFIF_MAJOR || code == JWRN_BOGUS_ICC || code == JWRN_EXTRANEOUS_DATA;
 }
 
 void keep_warning(j_common_ptr info, int level) {
@@ -130,8 +129,9 @@ class JpegReader final : public PictureReader {
         return inverted ? v : 255 - v;  // how much light the ink lets through, 0-255
       };
       const unsigned k = ink(3);
-      row[x] = Rgba{static_cast<std::uint8_t>((ink(0) * k + 127) / 255), static_cast<std::uint8_t>((ink(1) * k + 127) / 255),
-                    static_cast<std::uint8_t>((ink(2) * k + 127) / 255), 255};
+      row[x] =
+          Rgba{static_cast<std::uint8_t>((ink(0) * k + 127) / 255), static_cast<std::uint8_t>((ink(1) * k + 127) / 255),
+               static_cast<std::uint8_t>((ink(2) * k + 127) / 255), 255};
     }
     return {};
   }

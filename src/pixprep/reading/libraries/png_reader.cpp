@@ -23,8 +23,8 @@ constexpr png_uint_32 largest_side = 0x7FFFFFFF;
 // reach it from libpng's C side.
 struct PngInput {
   std::span<const std::uint8_t> file;
-  std::size_t at = 0;     // how much of the file libpng has taken
-  bool ran_out = false;   // libpng asked for more than the file holds
+  std::size_t at = 0;    // how much of the file libpng has taken
+  bool ran_out = false;  // libpng asked for more than the file holds
 };
 
 [[noreturn]] void jump_out(png_structp png, png_const_charp) { png_longjmp(png, 1); }

@@ -25,9 +25,7 @@ Error webp_failure(VP8StatusCode status) {
 
 class WebpReader final : public PictureReader {
  public:
-  explicit WebpReader(std::span<const std::uint8_t> file) : file_(file) {
-    (void)WebPInitDecoderConfig(&config_);
-  }
+  explicit WebpReader(std::span<const std::uint8_t> file) : file_(file) { (void)WebPInitDecoderConfig(&config_); }
   ~WebpReader() override {
     WebPFreeDecBuffer(&config_.output);
     if (demux_) WebPDemuxDelete(demux_);
@@ -85,7 +83,8 @@ class WebpReader final : public PictureReader {
     }
     if (const VP8StatusCode status = WebPDecode(frame_.data(), frame_.size(), &config_); status != VP8_STATUS_OK)
       return webp_failure(status);
-    decoded_ = Size{static_cast<std::uint32_t>(config_.output.width), static_cast<std::uint32_t>(config_.output.height)};
+    decoded_ =
+        Size{static_cast<std::uint32_t>(config_.output.width), static_cast<std::uint32_t>(config_.output.height)};
     return size;
   }
 
