@@ -6,7 +6,8 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { choose, here, root, waitFor } from './support.mjs';
+import { after, before } from 'node:test';
+import { choose, here, launch, root, serve, temporaryFolder, waitFor } from './support.mjs';
 
 export const CANVAS = { width: 1280, height: 960 };
 // The pointer's range in 640 x 350, and where the driver's reset puts it.
@@ -23,6 +24,22 @@ const LIT_THRESHOLD = 0x55;
 // canvas of `canvas`'s size.
 export function canvasPoint(sx, sy, width = 640, height = 350, canvas = CANVAS) {
   return [Math.floor(((sx + 0.5) * canvas.width) / width), Math.floor(((sy + 0.5) * canvas.height) / height)];
+}
+
+// A file of page tests that cut clips: the page served, a browser, and the native clips for
+// `drags`, made before its tests and ended after them.
+export function pixnabSuite(drags) {
+  const suite = { server: null, browser: null, fixtures: null };
+  before(async () => {
+    suite.server = await serve();
+    suite.browser = await launch();
+    suite.fixtures = makeFixtures(temporaryFolder(), drags);
+  });
+  after(async () => {
+    await suite.browser?.close();
+    suite.server?.close();
+  });
+  return suite;
 }
 
 // The fixtures the native tests' own code makes (tests/web/fixtures.py): the picture, what

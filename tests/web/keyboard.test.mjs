@@ -3,24 +3,12 @@
 // line says when the picture does not have the keys; a click that gives them back fixes no
 // corner; the browser's own keys (F5, F11, F12, Alt+Left, Tab) are left to the browser.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { PageConverter, makeFixtures, sleep, withOutline } from './converter.mjs';
-import { launch, openPage, serve, temporaryFolder } from './support.mjs';
+import { test } from 'node:test';
+import { PageConverter, pixnabSuite, sleep, withOutline } from './converter.mjs';
+import { openPage } from './support.mjs';
 
 const DRAG = [[13, 21], [123, 77]];
-let server;
-let browser;
-let fixtures;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-  fixtures = makeFixtures(temporaryFolder(), [DRAG]);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const suite = pixnabSuite([DRAG]);
 
 const focused = (page) => page.evaluate(() => {
   const e = document.activeElement;
@@ -29,14 +17,14 @@ const focused = (page) => page.evaluate(() => {
 const keysState = (page) => page.$eval('#keys-state', (e) => e.textContent);
 
 test('Tab leaves the canvas for every control and comes back; a click back fixes no corner', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+  const { page, problems } = await openPage(suite.browser, suite.server.url);
   const converter = new PageConverter(page);
-  await converter.open(fixtures.bitmap);
+  await converter.open(suite.fixtures.bitmap);
   await converter.move(600, 20);
-  await converter.waitForPicture(fixtures.first, 'the first pass');
-  await converter.saveClip(...DRAG, 'kept', fixtures.first, fixtures.clip(0).length);
+  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
+  await converter.saveClip(...DRAG, 'kept', suite.fixtures.first, suite.fixtures.clip(0).length);
   await converter.move(300, 100);
-  await converter.waitForPicture(fixtures.later, 'the picture again');
+  await converter.waitForPicture(suite.fixtures.later, 'the picture again');
   assert.equal(await focused(page), 'screen');
   assert.equal(await keysState(page), '');
 
@@ -65,24 +53,24 @@ test('Tab leaves the canvas for every control and comes back; a click back fixes
   assert.equal(await focused(page), 'screen');
   await converter.move(260, 200);
   await sleep(300);
-  assert.deepEqual(await converter.wrongPixels(fixtures.later, 1), [], 'no outline after the click that gave the keys');
+  assert.deepEqual(await converter.wrongPixels(suite.fixtures.later, 1), [], 'no outline after the click that gave the keys');
   assert.equal(await page.$eval('#readout', (e) => e.textContent), '');
   // With the keys, the next click fixes a corner as always.
   await page.mouse.down();
   await page.mouse.up();
   await converter.move(300, 240);
-  await converter.waitForPicture(withOutline(fixtures.later, [260, 200], [300, 240]), 'the outline after a click with the keys');
+  await converter.waitForPicture(withOutline(suite.fixtures.later, [260, 200], [300, 240]), 'the outline after a click with the keys');
   await page.mouse.down({ button: 'right' });
   await page.mouse.up({ button: 'right' });
-  await converter.waitForPicture(fixtures.later, 'the picture after the cancel');
+  await converter.waitForPicture(suite.fixtures.later, 'the picture after the cancel');
   await converter.escape();
   assert.deepEqual(problems, []);
 });
 
 test('the browser keeps its own keys; the programs get the others', async () => {
-  const { page } = await openPage(browser, server.url);
+  const { page } = await openPage(suite.browser, suite.server.url);
   const converter = new PageConverter(page);
-  await converter.open(fixtures.bitmap);
+  await converter.open(suite.fixtures.bitmap);
   const kept = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const keys = [['F5'], ['F11'], ['F12'], ['Tab'], ['ArrowLeft', { altKey: true }], ['F1'], ['ArrowLeft'], ['x'], ['Escape']];

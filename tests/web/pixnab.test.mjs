@@ -4,34 +4,22 @@
 // the same size; a right-button cancel, keys typed while dragging, keys without a character
 // at the prompt, the refusals, and the confirmation delay.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { CANVAS, PageConverter, canvasPoint, makeFixtures, sleep, withOutline } from './converter.mjs';
-import { canvasPixels, clipBytes, downloadAllClips, launch, onFirefox, openPage, serve, temporaryFolder } from './support.mjs';
+import { test } from 'node:test';
+import { CANVAS, PageConverter, canvasPoint, pixnabSuite, sleep, withOutline } from './converter.mjs';
+import { canvasPixels, clipBytes, downloadAllClips, onFirefox, openPage } from './support.mjs';
 
 // The native tests' drags: from the top-left, bottom-right, bottom-left and top-right corner.
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[0, 150], [639, 0]], [[250, 230], [243, 349]],
   [[500, 300], [417, 18]], [[77, 310], [160, 222]]];
-let server;
-let browser;
-let fixtures;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-  fixtures = makeFixtures(temporaryFolder(), DRAGS);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const suite = pixnabSuite(DRAGS);
 
 async function start() {
-  const opened = await openPage(browser, server.url);
+  const opened = await openPage(suite.browser, suite.server.url);
   const converter = new PageConverter(opened.page);
-  await converter.open(fixtures.bitmap);
+  await converter.open(suite.fixtures.bitmap);
   // The whole first pass, its margin black, with the arrow parked out of the way.
   await converter.move(600, 20);
-  await converter.waitForPicture(fixtures.first, 'the first pass');
+  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
   return { ...opened, converter };
 }
 
@@ -87,44 +75,44 @@ test('clips dragged from each corner in one run are the native program\'s bytes'
   const { page, converter, problems } = await start();
   const shown = await canvasPixels(page);
   assert.deepEqual([shown.width, shown.height], [CANVAS.width, CANVAS.height]);
-  assert.deepEqual(crispnessFaults(shown, fixtures.first, converter.skipPointers()), []);
+  assert.deepEqual(crispnessFaults(shown, suite.fixtures.first, converter.skipPointers()), []);
   assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).cursor), 'none', 'the browser cursor over the picture');
-  let colour = fixtures.first;
+  let colour = suite.fixtures.first;
   for (let n = 0; n < 4; n += 1) {
     const [anchor, corner] = DRAGS[n];
-    await converter.saveClip(anchor, corner, `clip${n}`, colour, fixtures.clip(n).length);
+    await converter.saveClip(anchor, corner, `clip${n}`, colour, suite.fixtures.clip(n).length);
     await converter.move(320 + n, 100);
-    await converter.waitForPicture(fixtures.later, `the picture after clip${n}`);
-    colour = fixtures.later;
+    await converter.waitForPicture(suite.fixtures.later, `the picture after clip${n}`);
+    colour = suite.fixtures.later;
   }
-  assert.deepEqual(crispnessFaults(await canvasPixels(page), fixtures.later, converter.skipPointers()), []);
+  assert.deepEqual(crispnessFaults(await canvasPixels(page), suite.fixtures.later, converter.skipPointers()), []);
   await converter.escape();
 
   const listed = await listedClips(page);
   assert.deepEqual(listed.map((c) => c.name), ['clip0.rvx', 'clip1.rvx', 'clip2.rvx', 'clip3.rvx']);
   listed.forEach((c, n) => {
-    assert.match(c.text, new RegExp(`${fixtures.clip(n).length.toLocaleString('en')} bytes`));
+    assert.match(c.text, new RegExp(`${suite.fixtures.clip(n).length.toLocaleString('en')} bytes`));
     assert.ok(c.preview > 0, `a preview of ${c.name}`);
   });
   const downloaded = await downloadAll(page, 4);
   for (let n = 0; n < 4; n += 1) {
-    assert.ok(downloaded.get(`clip${n}.rvx`).equals(fixtures.clip(n)), `clip${n}.rvx byte for byte`);
+    assert.ok(downloaded.get(`clip${n}.rvx`).equals(suite.fixtures.clip(n)), `clip${n}.rvx byte for byte`);
   }
   assert.deepEqual(problems, []);
 });
 
 test('the right button throws the outline away; a new one is saved', async () => {
   const { page, converter } = await start();
-  await converter.drag([40, 40], [300, 200], fixtures.first);
+  await converter.drag([40, 40], [300, 200], suite.fixtures.first);
   await converter.down('right');
   await converter.up('right');
-  await converter.waitForPicture(fixtures.first, 'the picture after the cancel');
+  await converter.waitForPicture(suite.fixtures.first, 'the picture after the cancel');
   const [anchor, corner] = DRAGS[4];
-  await converter.saveClip(anchor, corner, 'after', fixtures.first, fixtures.clip(4).length);
+  await converter.saveClip(anchor, corner, 'after', suite.fixtures.first, suite.fixtures.clip(4).length);
   await converter.escape();
   assert.deepEqual((await listedClips(page)).map((c) => c.name), ['after.rvx']);
   const downloaded = await downloadAll(page, 1);
-  assert.ok(downloaded.get('after.rvx').equals(fixtures.clip(4)));
+  assert.ok(downloaded.get('after.rvx').equals(suite.fixtures.clip(4)));
 });
 
 // A press and its release dispatched in one task of the page, so both are queued before the
@@ -147,14 +135,14 @@ test('quick clicks anchor the outline and, after the delay, confirm it', async (
   await quickClick(page, anchor);
   const anchoredAt = Date.now();
   await converter.move(...corner);
-  await converter.waitForPicture(withOutline(fixtures.first, anchor, converter.pointer), 'the outline after a quick click');
+  await converter.waitForPicture(withOutline(suite.fixtures.first, anchor, converter.pointer), 'the outline after a quick click');
   await sleep(Math.max(0, 650 - (Date.now() - anchoredAt)));
   await quickClick(page, corner);
   await converter.waitForText((lines) => lines[1] === 'Filename : _', 'the name prompt after a quick click');
-  await converter.finishDialogue('quick', 'quick.rvx', fixtures.clip(1).length);
+  await converter.finishDialogue('quick', 'quick.rvx', suite.fixtures.clip(1).length);
   await converter.escape();
   const downloaded = await downloadAll(page, 1);
-  assert.ok(downloaded.get('quick.rvx').equals(fixtures.clip(1)));
+  assert.ok(downloaded.get('quick.rvx').equals(suite.fixtures.clip(1)));
 });
 
 // The page waits for input with no time limit once the pointer rests; the wait is paid back
@@ -165,49 +153,49 @@ test('a click after the pointer rested a while confirms the outline', async () =
   await converter.move(...anchor);
   await quickClick(page, anchor);
   await converter.move(...corner);
-  await converter.waitForPicture(withOutline(fixtures.first, anchor, converter.pointer), 'the outline after a quick click');
+  await converter.waitForPicture(withOutline(suite.fixtures.first, anchor, converter.pointer), 'the outline after a quick click');
   await sleep(1500);
   await quickClick(page, corner);
   await converter.waitForText((lines) => lines[1] === 'Filename : _', 'the name prompt after one click');
-  await converter.finishDialogue('rested', 'rested.rvx', fixtures.clip(3).length);
+  await converter.finishDialogue('rested', 'rested.rvx', suite.fixtures.clip(3).length);
   await converter.escape();
   const downloaded = await downloadAll(page, 1);
-  assert.ok(downloaded.get('rested.rvx').equals(fixtures.clip(3)));
+  assert.ok(downloaded.get('rested.rvx').equals(suite.fixtures.clip(3)));
 });
 
 test('keys typed while dragging reach the name prompt, each once', async () => {
   const { page, converter } = await start();
   const [anchor, corner] = DRAGS[5];
-  await converter.drag(anchor, corner, fixtures.first, () => page.keyboard.type('abc'));
+  await converter.drag(anchor, corner, suite.fixtures.first, () => page.keyboard.type('abc'));
   await converter.confirm();
   await converter.waitForText((lines) => lines[1] === 'Filename : abc_', 'the keys typed ahead');
-  await converter.finishDialogue('REST', 'abcREST.rvx', fixtures.clip(5).length);
+  await converter.finishDialogue('REST', 'abcREST.rvx', suite.fixtures.clip(5).length);
   await converter.escape();
   const downloaded = await downloadAll(page, 1);
-  assert.ok(downloaded.get('abcREST.rvx').equals(fixtures.clip(5)));
+  assert.ok(downloaded.get('abcREST.rvx').equals(suite.fixtures.clip(5)));
 });
 
 test('keys without a character are no part of the name, and one continues after the summary', async () => {
   const { page, converter } = await start();
   const [anchor, corner] = DRAGS[2];
-  await converter.drag(anchor, corner, fixtures.first);
+  await converter.drag(anchor, corner, suite.fixtures.first);
   await converter.confirm();
   await page.keyboard.type('caf');
   for (const key of ['ArrowLeft', 'Delete', 'Home', 'F2', 'Insert', 'PageDown', 'Shift', 'Control', 'Alt']) await page.keyboard.press(key);
   await converter.waitForText((lines) => lines[1] === 'Filename : caf_', 'the name as typed');
-  await converter.finishDialogue('e', 'cafe.rvx', fixtures.clip(2).length, 'F1');
+  await converter.finishDialogue('e', 'cafe.rvx', suite.fixtures.clip(2).length, 'F1');
   await converter.move(400, 100);
-  await converter.waitForPicture(fixtures.later, 'the picture after F1');
+  await converter.waitForPicture(suite.fixtures.later, 'the picture after F1');
   await converter.escape();
   assert.deepEqual((await listedClips(page)).map((c) => c.name), ['cafe.rvx']);
   const downloaded = await downloadAll(page, 1);
-  assert.ok(downloaded.get('cafe.rvx').equals(fixtures.clip(2)));
+  assert.ok(downloaded.get('cafe.rvx').equals(suite.fixtures.clip(2)));
 });
 
 test('keys at the prompt as the PC gives them: Alt+letter no character, Ctrl+H, Ctrl+M, Ctrl+[', async () => {
   const { page, converter } = await start();
   const [anchor, corner] = DRAGS[1];
-  await converter.drag(anchor, corner, fixtures.first);
+  await converter.drag(anchor, corner, suite.fixtures.first);
   await converter.confirm();
   const chord = async (modifier, key) => {
     await page.keyboard.down(modifier);
@@ -224,7 +212,7 @@ test('keys at the prompt as the PC gives them: Alt+letter no character, Ctrl+H, 
   assert.ok(lines.includes('File Name : xk.rvx'), lines.join('\n'));
   await converter.continueAfterSummary();
   await converter.move(300, 100);
-  await converter.waitForPicture(fixtures.later, 'the picture again');
+  await converter.waitForPicture(suite.fixtures.later, 'the picture again');
   // Ctrl+[ is the PC's Esc: it ends pixnab while no outline is dragged.
   await chord('Control', 'BracketLeft');
   await page.waitForSelector('#start:not([hidden])');
@@ -233,23 +221,23 @@ test('keys at the prompt as the PC gives them: Alt+letter no character, Ctrl+H, 
 
 test('a selection too large and a name too long are refused, as in the window', async () => {
   const { page, converter } = await start();
-  await converter.drag([0, 0], [639, 349], fixtures.first);
+  await converter.drag([0, 0], [639, 349], suite.fixtures.first);
   await converter.pressAfterDelay();
   await converter.waitForText((lines) => lines.some((l) => l.startsWith('Selection too large to save: 633 x 343 pixels')),
     'the refusal');
   await converter.up();
   await converter.continueAfterSummary();
   await converter.move(300, 100);
-  await converter.waitForPicture(fixtures.first, 'the picture after the refusal');
+  await converter.waitForPicture(suite.fixtures.first, 'the picture after the refusal');
 
   const [anchor, corner] = DRAGS[0];
-  await converter.drag(anchor, corner, fixtures.first);
+  await converter.drag(anchor, corner, suite.fixtures.first);
   await converter.confirm();
   await page.keyboard.type('b'.repeat(251));
   await page.keyboard.press('Enter');
   await converter.waitForText((lines) => lines.some((l) => l.startsWith('Name too long (at most 250 characters)')),
     'the refused name');
-  await converter.finishDialogue('short', 'short.rvx', fixtures.clip(0).length);
+  await converter.finishDialogue('short', 'short.rvx', suite.fixtures.clip(0).length);
   await converter.escape();
   assert.deepEqual((await listedClips(page)).map((c) => c.name), ['short.rvx']);
 });
@@ -277,7 +265,7 @@ test('the confirmation delay is about half a second', async (t) => {
     requestAnimationFrame(look);
   }), at);
   await converter.up();
-  assert.notEqual(fixtures.first(600, 300).join(), '0,0,0', 'the probe pixel is not black in the picture');
+  assert.notEqual(suite.fixtures.first(600, 300).join(), '0,0,0', 'the probe pixel is not black in the picture');
   t.diagnostic(`confirmed ${Math.round(delayMs)} ms after the anchoring press`);
   assert.ok(delayMs >= 400 && delayMs <= 700, `confirmed ${Math.round(delayMs)} ms after the anchoring press`);
   await converter.waitForText((lines) => lines[1].startsWith('Filename :'), 'the name prompt');

@@ -3,24 +3,12 @@
 // announces each new clip; and the readout of the outline being dragged (its size in pixels,
 // its clip's bytes, whether it fits), which must say what the save or the refusal then shows.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { PageConverter, makeFixtures, sleep } from './converter.mjs';
-import { launch, openPage, serve, temporaryFolder, waitFor } from './support.mjs';
+import { test } from 'node:test';
+import { PageConverter, pixnabSuite, sleep } from './converter.mjs';
+import { openPage, waitFor } from './support.mjs';
 
 const DRAGS = [[[13, 21], [123, 77]], [[0, 0], [639, 349]], [[402, 300], [301, 203]]];
-let server;
-let browser;
-let fixtures;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-  fixtures = makeFixtures(temporaryFolder(), DRAGS);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const suite = pixnabSuite(DRAGS);
 
 const spoken = (page) => page.evaluate(() => ({
   rows: [...document.querySelectorAll('#screen-words > *')].map((row) => row.textContent),
@@ -30,23 +18,23 @@ const spoken = (page) => page.evaluate(() => ({
 const readout = (page) => page.$eval('#readout', (e) => ({ text: e.textContent, tooLarge: e.classList.contains('too-large') }));
 
 async function start() {
-  const opened = await openPage(browser, server.url);
+  const opened = await openPage(suite.browser, suite.server.url);
   const converter = new PageConverter(opened.page);
-  await converter.open(fixtures.bitmap);
+  await converter.open(suite.fixtures.bitmap);
   await converter.move(600, 20);
-  await converter.waitForPicture(fixtures.first, 'the first pass');
+  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
   return { ...opened, converter };
 }
 
 test('the live region holds the prompt, the summary, the refusal and each new clip', async () => {
   const { page, converter, problems } = await start();
   assert.deepEqual((await spoken(page)).rows, [], 'no words while the picture shows');
-  await converter.drag(...DRAGS[0], fixtures.first);
+  await converter.drag(...DRAGS[0], suite.fixtures.first);
   await converter.confirm();
   await page.keyboard.type('told');
   await waitFor('the prompt as typed', async () => (await spoken(page)).rows.includes('Filename : told'));
   await page.keyboard.press('Enter');
-  const size = fixtures.clip(0).length;
+  const size = suite.fixtures.clip(0).length;
   const heard = await waitFor('the summary', async () => {
     const now = await spoken(page);
     return now.announcement ? now : null;
@@ -58,10 +46,10 @@ test('the live region holds the prompt, the summary, the refusal and each new cl
   assert.equal(heard.announcement, `Clip told.rvx saved: ${size.toLocaleString('en')} bytes.`);
   await converter.continueAfterSummary();
   await converter.move(320, 100);
-  await converter.waitForPicture(fixtures.later, 'the picture again');
+  await converter.waitForPicture(suite.fixtures.later, 'the picture again');
   assert.deepEqual((await spoken(page)).rows, [], 'the words gone with the text screen');
 
-  await converter.drag([0, 0], [639, 349], fixtures.later);
+  await converter.drag([0, 0], [639, 349], suite.fixtures.later);
   await converter.pressAfterDelay();
   const refusal = await waitFor('the refusal', async () => {
     const { rows } = await spoken(page);
@@ -77,7 +65,7 @@ test('the live region holds the prompt, the summary, the refusal and each new cl
 
 test('the readout tells each outline\'s size, bytes and fit, as the save or the refusal then shows', async () => {
   const { page, converter, problems } = await start();
-  let colour = fixtures.first;
+  let colour = suite.fixtures.first;
   for (const [n, [anchor, corner]] of DRAGS.entries()) {
     await converter.drag(anchor, corner, colour);
     const told = await readout(page);
@@ -98,9 +86,9 @@ test('the readout tells each outline\'s size, bytes and fit, as the save or the 
       assert.equal(told.tooLarge, false);
       await converter.confirm();
       assert.equal((await readout(page)).text, '', 'no readout once the outline is confirmed');
-      await converter.finishDialogue(`r${n}`, `r${n}.rvx`, fixtures.clip(n).length);
-      assert.equal(told.text, `${pixels}, ${fixtures.clip(n).length.toLocaleString('en')} bytes: fits in one clip`);
-      colour = fixtures.later;
+      await converter.finishDialogue(`r${n}`, `r${n}.rvx`, suite.fixtures.clip(n).length);
+      assert.equal(told.text, `${pixels}, ${suite.fixtures.clip(n).length.toLocaleString('en')} bytes: fits in one clip`);
+      colour = suite.fixtures.later;
     }
     await converter.move(320 + n, 100);
     await sleep(50);

@@ -3,35 +3,23 @@
 // reaches the name prompt through the page's text field: each character once, mapped to the
 // PC's code page as in the window, and one it lacks (the euro sign) left out.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { PageConverter, makeFixtures } from './converter.mjs';
-import { clipBytes, launch, openPage, serve, temporaryFolder, waitFor } from './support.mjs';
+import { test } from 'node:test';
+import { PageConverter, pixnabSuite } from './converter.mjs';
+import { clipBytes, openPage, waitFor } from './support.mjs';
 
 const DRAG = [[13, 21], [123, 77]];
-let server;
-let browser;
-let fixtures;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-  fixtures = makeFixtures(temporaryFolder(), [DRAG]);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const suite = pixnabSuite([DRAG]);
 
 const prompt = (page) => page.evaluate(() => [...document.querySelectorAll('#screen-words > *')]
   .map((row) => row.textContent).find((row) => row.startsWith('Filename :')));
 
 test('composed and inserted text reaches the prompt once each, the euro sign left out', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+  const { page, problems } = await openPage(suite.browser, suite.server.url);
   const converter = new PageConverter(page);
-  await converter.open(fixtures.bitmap);
+  await converter.open(suite.fixtures.bitmap);
   await converter.move(600, 20);
-  await converter.waitForPicture(fixtures.first, 'the first pass');
-  await converter.drag(...DRAG, fixtures.first);
+  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
+  await converter.drag(...DRAG, suite.fixtures.first);
   await converter.confirm();
   await waitFor('the text field to take the keys', () => page.evaluate(() => document.activeElement.id === 'typing'));
   const session = await page.createCDPSession();
@@ -47,7 +35,7 @@ test('composed and inserted text reaches the prompt once each, the euro sign lef
   await waitFor('the summary', () => page.$('#clip-list a'));
   const name = await page.$eval('#clip-list a', (a) => a.getAttribute('download'));
   assert.equal(name, 'abéßü.rvx');
-  assert.ok((await clipBytes(page, name)).equals(fixtures.clip(0)));
+  assert.ok((await clipBytes(page, name)).equals(suite.fixtures.clip(0)));
   const rows = await page.evaluate(() => [...document.querySelectorAll('#screen-words > *')].map((r) => r.textContent));
   assert.ok(rows.includes('File Name : abéßü.rvx'), JSON.stringify(rows));
   assert.equal(await page.$eval('#typing', (field) => field.value), '', 'the field is empty again');

@@ -6,24 +6,12 @@
 // in the list and with ten, and nothing ever over the canvas or its controls. And a pen, as a
 // mouse: its tip the left button, its barrel button the right.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { PenConverter, TouchConverter, makeFixtures } from './converter.mjs';
-import { clipBytes, launch, openPage, overlaps, phone, serve, temporaryFolder } from './support.mjs';
+import { test } from 'node:test';
+import { PenConverter, TouchConverter, pixnabSuite } from './converter.mjs';
+import { clipBytes, openPage, overlaps, phone, temporaryFolder } from './support.mjs';
 
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[500, 300], [417, 18]]];
-let server;
-let browser;
-let fixtures;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-  fixtures = makeFixtures(temporaryFolder(), DRAGS);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const suite = pixnabSuite(DRAGS);
 
 async function throwAway(converter, colour, how) {
   await converter.drag([40, 40], [300, 200], colour);
@@ -33,7 +21,7 @@ async function throwAway(converter, colour, how) {
 }
 
 test('with a finger alone at 360 pixels wide: clips cut and named, outlines thrown away, the program ended', async () => {
-  const { page, problems } = await openPage(browser, server.url, { device: phone });
+  const { page, problems } = await openPage(suite.browser, suite.server.url, { device: phone });
   // What the canvas was given: touches only (the browser makes mouse events of taps on
   // buttons for pages that want them; none reaches the canvas).
   await page.evaluate(() => {
@@ -43,36 +31,36 @@ test('with a finger alone at 360 pixels wide: clips cut and named, outlines thro
     for (const type of ['mousedown', 'mouseup']) canvas.addEventListener(type, () => window.canvasInput.add(type));
   });
   const converter = new TouchConverter(page, { canvas: null });
-  await converter.open(fixtures.bitmap);
+  await converter.open(suite.fixtures.bitmap);
   const { width, ratio } = converter.canvasAt;
   assert.ok(width / ratio <= 360 && width >= 1280, `a canvas of ${width / ratio} CSS pixels, ${width} of its own`);
-  await converter.waitForPicture(fixtures.first, 'the first pass');
+  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
 
   const [anchor, corner] = DRAGS[0];
-  await converter.drag(anchor, corner, fixtures.first);
+  await converter.drag(anchor, corner, suite.fixtures.first);
   await converter.confirm();
-  await converter.finishDialogue('finger', 'finger.rvx', fixtures.clip(0).length);
-  await converter.waitForPicture(fixtures.later, 'the picture after the first clip');
-  assert.ok((await clipBytes(page, 'finger.rvx')).equals(fixtures.clip(0)), 'finger.rvx byte for byte');
+  await converter.finishDialogue('finger', 'finger.rvx', suite.fixtures.clip(0).length);
+  await converter.waitForPicture(suite.fixtures.later, 'the picture after the first clip');
+  assert.ok((await clipBytes(page, 'finger.rvx')).equals(suite.fixtures.clip(0)), 'finger.rvx byte for byte');
 
   const names = ['finger.rvx'];
   for (const count of [1, 10]) {
-    await throwAway(converter, fixtures.later, 'long press');
-    await throwAway(converter, fixtures.later, 'two-finger tap');
+    await throwAway(converter, suite.fixtures.later, 'long press');
+    await throwAway(converter, suite.fixtures.later, 'two-finger tap');
     assert.deepEqual(await overlaps(page), [], `nothing over the canvas with ${count} clips`);
     await page.screenshot({ path: `${process.env.SCREENSHOTS ?? temporaryFolder()}/touch-${count}-clips.png`, fullPage: true });
     await converter.place(); // a whole-page screenshot may leave the page scrolled elsewhere
     while (count === 1 && names.length < 10) {
       const n = names.length % DRAGS.length;
-      await converter.drag(...DRAGS[n], fixtures.later);
+      await converter.drag(...DRAGS[n], suite.fixtures.later);
       await converter.confirm();
-      await converter.finishDialogue(`c${names.length}`, `c${names.length}.rvx`, fixtures.clip(n).length);
+      await converter.finishDialogue(`c${names.length}`, `c${names.length}.rvx`, suite.fixtures.clip(n).length);
       names.push(`c${names.length}.rvx`);
     }
   }
   assert.deepEqual(await page.$$eval('#clip-list a', (links) => links.map((a) => a.getAttribute('download'))), names);
   for (const [at, name] of names.entries()) {
-    assert.ok((await clipBytes(page, name)).equals(fixtures.clip(at === 0 ? 0 : at % DRAGS.length)), `${name} byte for byte`);
+    assert.ok((await clipBytes(page, name)).equals(suite.fixtures.clip(at === 0 ? 0 : at % DRAGS.length)), `${name} byte for byte`);
   }
   await converter.tapElement('#stop');
   await page.waitForSelector('#start:not([hidden])');
@@ -81,22 +69,22 @@ test('with a finger alone at 360 pixels wide: clips cut and named, outlines thro
 });
 
 test('a pen cuts a clip and throws an outline away as a mouse does', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+  const { page, problems } = await openPage(suite.browser, suite.server.url);
   await page.evaluate(() => {
     window.canvasInput = new Set();
     document.getElementById('screen').addEventListener('pointerdown', (e) => window.canvasInput.add(e.pointerType));
   });
   const converter = new PenConverter(page);
-  await converter.open(fixtures.bitmap);
+  await converter.open(suite.fixtures.bitmap);
   await converter.move(600, 20);
-  await converter.waitForPicture(fixtures.first, 'the first pass');
-  await converter.drag([40, 40], [300, 200], fixtures.first);
+  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
+  await converter.drag([40, 40], [300, 200], suite.fixtures.first);
   await converter.down('right');
   await converter.up('right');
-  await converter.waitForPicture(fixtures.first, 'the picture after the barrel button');
-  await converter.saveClip(...DRAGS[1], 'pen', fixtures.first, fixtures.clip(1).length);
+  await converter.waitForPicture(suite.fixtures.first, 'the picture after the barrel button');
+  await converter.saveClip(...DRAGS[1], 'pen', suite.fixtures.first, suite.fixtures.clip(1).length);
   await converter.escape();
-  assert.ok((await clipBytes(page, 'pen.rvx')).equals(fixtures.clip(1)), 'pen.rvx byte for byte');
+  assert.ok((await clipBytes(page, 'pen.rvx')).equals(suite.fixtures.clip(1)), 'pen.rvx byte for byte');
   assert.deepEqual(await page.evaluate(() => [...window.canvasInput]), ['pen']);
   assert.deepEqual(problems, []);
 });
