@@ -81,6 +81,20 @@ def test_tiny_files_of_huge_sizes_stay_within_the_promised_memory(work):
         assert peak < PEAK_MIB, f"{name}: {peak:.0f} MiB at the peak"
 
 
+def test_a_width_past_the_limits_is_refused_before_any_row_is_made_room_for(work):
+    # Found by fuzzing: an RLE8 bitmap header claiming 2,046,820,355 x 200 pixels once took
+    # 2 GB for one row's indexes before the size was checked.
+    with open(f"{work}/wide.bmp", "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 74, 0, 0, 62) +
+                struct.pack("<IiiHHIIiiII", 40, 2_046_820_355, 200, 1, 8, 1, 12, 0, 0, 2, 0) +
+                bytes([0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0]) + bytes([3, 1, 0, 0, 0, 1]))
+    for fitting in ([], ["--fit"]):
+        status, err, peak = peak_of("bmp", *fitting, f"{work}/wide.bmp", f"{work}/out.bmp")
+        assert status == 1 and "2046820355 x 200 pixels are more than" in err, err
+        assert peak < PEAK_MIB, f"{fitting}: {peak:.0f} MiB at the peak"
+        assert not os.path.exists(f"{work}/out.bmp")
+
+
 def test_webp_and_tiff_pictures_convert(work):
     # A picture of four display colours in quadrants, written by ImageMagick in each format.
     rows = [[PALETTE_RGB[(1 if x < 8 else 2) + (0 if y < 6 else 8)] for x in range(16)] for y in range(12)]

@@ -60,9 +60,7 @@ struct Layout {
 class BmpReader final : public PictureReader {
  public:
   explicit BmpReader(Layout layout)
-      : layout_(std::move(layout)),
-        stride_(bmp::row_bytes(layout_.columns, layout_.bits)),
-        indexes_(layout_.bits <= 8 ? layout_.columns : 0) {
+      : layout_(std::move(layout)), stride_(bmp::row_bytes(layout_.columns, layout_.bits)) {
     if (layout_.compression == bmp::compression_rle8 || layout_.compression == bmp::compression_rle4)
       runs_.emplace(layout_.pixels, layout_.compression == bmp::compression_rle8 ? RunLength::rle8 : RunLength::rle4,
                     layout_.columns);
@@ -74,6 +72,9 @@ class BmpReader final : public PictureReader {
   std::span<const Rgb> colour_table() const override { return layout_.table; }
 
   Expected<void> read_row(std::span<Rgba> row) override {
+    // The row's indexes are only made room for once a row is read: a header's width is
+    // checked against the limits first, so a small file claiming a huge one takes nothing.
+    if (layout_.bits <= 8 && indexes_.size() != layout_.columns) indexes_.resize(layout_.columns);
     const std::uint32_t y = next_row_++;
     if (runs_) {
       if (const auto decoded = runs_->next_row(indexes_); !decoded.ok()) return decoded;
