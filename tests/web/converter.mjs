@@ -162,16 +162,21 @@ export class PageConverter {
   }
 
   // Where the canvas is now, in CSS pixels, and its size in its own pixels.
+  // The page lays the canvas out again when what is around it changes, so it is given a moment
+  // to take the size the test expects.
   async place() {
-    const box = await this.page.$eval('#screen', (canvas) => {
-      const r = canvas.getBoundingClientRect();
-      // Mouse events come in whole CSS pixels; the canvas is painted at its place rounded.
-      return { left: Math.round(r.left), top: Math.round(r.top), width: canvas.width, height: canvas.height,
-        ratio: canvas.width / r.width };
-    });
     const { expected } = this;
-    if (expected && (box.width !== expected.width || box.height !== expected.height)) {
-      throw new Error(`canvas of ${box.width} x ${box.height}, not ${expected.width} x ${expected.height}`);
+    let box = null;
+    for (let tries = 0; ; tries += 1) {
+      box = await this.page.$eval('#screen', (canvas) => {
+        const r = canvas.getBoundingClientRect();
+        // Mouse events come in whole CSS pixels; the canvas is painted at its place rounded.
+        return { left: Math.round(r.left), top: Math.round(r.top), width: canvas.width, height: canvas.height,
+          ratio: canvas.width / r.width };
+      });
+      if (!expected || (box.width === expected.width && box.height === expected.height)) break;
+      if (tries === 20) throw new Error(`canvas of ${box.width} x ${box.height}, not ${expected.width} x ${expected.height}`);
+      await sleep(50);
     }
     this.canvasAt = box;
   }

@@ -15,7 +15,7 @@ export const root = resolve(here, '..', '..');
 export const site = process.env.WEB_SITE ?? join(root, 'build-web', 'site');
 // The canvas takes the room there is: at this size that is 1280 x 960 beside the clip list, the
 // native window's default size, whose screen the tests read back pixel for pixel.
-export const viewport = { width: 1582, height: 1380, deviceScaleFactor: 1 };
+export const viewport = { width: 1582, height: 1420, deviceScaleFactor: 1 };
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
   '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "graphics/library_reset.hpp"
+#include "host/core/host.hpp"
 #include "host/core/run.hpp"
 #include "pc/code_page_437.hpp"
 #include "pc/machine.hpp"
@@ -80,10 +81,13 @@ EMSCRIPTEN_KEEPALIVE int web_rvxview(const char* clip) { return run_program("rvx
 
 // The words of the text screen, for the page to mirror as text for screen readers: its rows in
 // UTF-8, each with a line end, blanks at their ends left out; nothing while the screen shows
-// graphics or no program runs. Written into `out`, which holds `capacity` bytes; gives the
-// bytes written, or -1 when they would not fit.
+// graphics, before the program has opened its screen (a program starts in text mode before
+// graphics does) or when no program runs. Written into `out`, which holds `capacity` bytes;
+// gives the bytes written, or -1 when they would not fit.
 EMSCRIPTEN_KEEPALIVE int web_text_screen(char* out, int capacity) {
-  if (!pc::machine_installed() || pc::machine().video.mode() != pc::VideoMode::text_80x25) return 0;
+  if (!pc::machine_installed() || !pc::machine().host().window_open() ||
+      pc::machine().video.mode() != pc::VideoMode::text_80x25)
+    return 0;
   const pc::TextScreen& text = pc::machine().video.text();
   std::string words;
   for (int row = 0; row < pc::TextScreen::rows; ++row) {

@@ -35,7 +35,6 @@ const screenWords = new ScreenWords({
   announcement: $('announcement'),
   onTextShown(shown) {
     textShown = shown;
-    $('typing-help').hidden = !shown;
     // The keys follow the screen while the program has them.
     if (hasKeys() && document.activeElement !== holder()) holder().focus({ preventScroll: true });
   },
@@ -74,6 +73,14 @@ window.addEventListener('resize', () => {
 document.addEventListener('fullscreenchange', () => {
   if (queue.accepting) drawing.layOut();
 });
+// What stands above and below the canvas can change its height while a program runs (a line
+// of text wrapping anew, the text field's help shown with the text screen): the canvas then
+// takes the room there is again.
+const around = new ResizeObserver(() => {
+  if (queue.accepting && !elements.stage.hidden) drawing.layOut();
+});
+for (const id of ['status', 'keys-state', 'caption', 'readout', 'keys', 'screen-help', 'typing-help']) around.observe($(id));
+around.observe(document.querySelector('header'));
 $('full-screen').addEventListener('click', () => {
   canvas.requestFullscreen().then(() => canvas.focus({ preventScroll: true }))
     .catch((error) => say(elements.status, `Full screen is not available here: ${error.message}`));
