@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
-import { choose, here, launch, root, serve, temporaryFolder, waitFor } from './support.mjs';
+import { choose, here, launch, openPage, root, serve, temporaryFolder, waitFor } from './support.mjs';
 
 export const CANVAS = { width: 1280, height: 960 };
 // The pointer's range in 640 x 350, and where the driver's reset puts it.
@@ -40,6 +40,17 @@ export function pixnabSuite(drags) {
     suite.server?.close();
   });
   return suite;
+}
+
+// pixnab started on the suite's bitmap in a page of its own, its whole first pass drawn (the
+// margin black, the arrow parked out of the way).
+export async function startPixnab(suite) {
+  const opened = await openPage(suite.browser, suite.server.url);
+  const converter = new PageConverter(opened.page);
+  await converter.open(suite.fixtures.bitmap);
+  await converter.move(600, 20);
+  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
+  return { ...opened, converter };
 }
 
 // The fixtures the native tests' own code makes (tests/web/fixtures.py): the picture, what

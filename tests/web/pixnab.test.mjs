@@ -5,23 +5,15 @@
 // at the prompt, the refusals, and the confirmation delay.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { CANVAS, PageConverter, canvasPoint, pixnabSuite, sleep, withOutline } from './converter.mjs';
-import { canvasPixels, clipBytes, downloadAllClips, onFirefox, openPage } from './support.mjs';
+import { CANVAS, canvasPoint, pixnabSuite, startPixnab, sleep, withOutline } from './converter.mjs';
+import { canvasPixels, clipBytes, downloadAllClips, onFirefox } from './support.mjs';
 
 // The native tests' drags: from the top-left, bottom-right, bottom-left and top-right corner.
 const DRAGS = [[[13, 21], [123, 77]], [[402, 300], [301, 203]], [[0, 150], [639, 0]], [[250, 230], [243, 349]],
   [[500, 300], [417, 18]], [[77, 310], [160, 222]]];
 const suite = pixnabSuite(DRAGS);
 
-async function start() {
-  const opened = await openPage(suite.browser, suite.server.url);
-  const converter = new PageConverter(opened.page);
-  await converter.open(suite.fixtures.bitmap);
-  // The whole first pass, its margin black, with the arrow parked out of the way.
-  await converter.move(600, 20);
-  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
-  return { ...opened, converter };
-}
+const start = () => startPixnab(suite);
 
 // The listed clips as downloaded: in Chromium through "Download all", the zip unpacked; in Firefox,
 // which offers no download folder to a test, each clip's link's own data, read in the page.

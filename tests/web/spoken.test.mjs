@@ -4,8 +4,8 @@
 // its clip's bytes, whether it fits), which must say what the save or the refusal then shows.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { PageConverter, pixnabSuite, sleep } from './converter.mjs';
-import { openPage, waitFor } from './support.mjs';
+import { pixnabSuite, startPixnab, sleep } from './converter.mjs';
+import { waitFor } from './support.mjs';
 
 const DRAGS = [[[13, 21], [123, 77]], [[0, 0], [639, 349]], [[402, 300], [301, 203]]];
 const suite = pixnabSuite(DRAGS);
@@ -17,14 +17,7 @@ const spoken = (page) => page.evaluate(() => ({
 }));
 const readout = (page) => page.$eval('#readout', (e) => ({ text: e.textContent, tooLarge: e.classList.contains('too-large') }));
 
-async function start() {
-  const opened = await openPage(suite.browser, suite.server.url);
-  const converter = new PageConverter(opened.page);
-  await converter.open(suite.fixtures.bitmap);
-  await converter.move(600, 20);
-  await converter.waitForPicture(suite.fixtures.first, 'the first pass');
-  return { ...opened, converter };
-}
+const start = () => startPixnab(suite);
 
 test('the live region holds the prompt, the summary, the refusal and each new clip', async () => {
   const { page, converter, problems } = await start();

@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "pixprep/png_calls.hpp"
 #include "pixprep/rendering/colour_mapping.hpp"
 #include "pixprep/rendering/display_colours.hpp"
 
@@ -60,13 +62,10 @@ class PngEncoder {
   }
 
  private:
-  // libpng calls that may jump out; only trivially destroyed objects live in the frames a
-  // jump leaves (fill_row writes into a row that already has its size).
+  // libpng calls that may jump out (png_calls.hpp); fill_row writes into a row that already has its size.
   template <typename Calls>
   bool guarded(Calls&& calls) {
-    if (setjmp(png_jmpbuf(png_))) return false;
-    calls();
-    return true;
+    return png_guarded(png_, std::forward<Calls>(calls));
   }
 
   png_structp png_ = nullptr;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pixprep/png_calls.hpp"
 #include "pixprep/reading/damage.hpp"
 #include "pixprep/reading/exif_orientation.hpp"
 
@@ -117,13 +119,10 @@ class PngReader final : public PictureReader {
   }
 
  private:
-  // Runs libpng calls that may jump out; only trivially destroyed objects live in the frames
-  // a jump leaves.
+  // libpng calls that may jump out (png_calls.hpp).
   template <typename Calls>
   bool guarded(Calls&& calls) {
-    if (setjmp(png_jmpbuf(png_))) return false;
-    calls();
-    return true;
+    return png_guarded(png_, std::forward<Calls>(calls));
   }
 
   Expected<void> failure() const { return Error{input_.ran_out ? ends_early("PNG") : damaged("PNG")}; }
