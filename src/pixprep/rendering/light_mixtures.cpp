@@ -108,8 +108,10 @@ OpponentLight light_of(const std::array<double, 16>& shares, bool drop_small) {
 
 // Leaving out a share too small to show may change the colour by no more than this
 // (CIEDE2000). A dark colour needs little light of its hue: a dark olive is black with a few
-// per cent each of dark grey, brown and green, and without the brown and green it is a grey.
-constexpr double most_lost_by_dropping = 1.0;
+// per cent of dark grey, green and yellow, and without the green and yellow it is a grey, 14
+// away. A faint tint left out costs less than this, and dots of colour in a pale grey would
+// show more than it.
+constexpr double most_lost_by_dropping = 3.0;
 
 // The mixture of the shares that are large enough to show (all of them where leaving the
 // small ones out would lose the colour), darkest colour first, so that an ordered start puts
