@@ -118,8 +118,10 @@ constexpr double most_lost_by_dropping = 3.0;
 // the lightest where its threshold is highest.
 Mixture from_shares(const std::array<double, 16>& shares) {
   Mixture mixture;
-  const bool drop_small = ciede2000(cie_lab(linear_rgb(light_of(shares, true))),
-                                    cie_lab(linear_rgb(light_of(shares, false)))) <= most_lost_by_dropping;
+  bool any_small = false;
+  for (int i = 0; i < 16; ++i) any_small = any_small || too_small(i, shares[i]);
+  const bool drop_small = any_small && ciede2000(cie_lab(linear_rgb(light_of(shares, true))),
+                                                 cie_lab(linear_rgb(light_of(shares, false)))) <= most_lost_by_dropping;
   const auto too_small_here = [&](int i, double share) { return drop_small && too_small(i, share); };
   double kept = 0;
   for (int i = 0; i < 16; ++i)
