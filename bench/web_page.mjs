@@ -148,6 +148,13 @@ function processorSeconds(root) {
   return ticks / ticksPerSecond;
 }
 
+// The page's one-off work once it has started is over before anything is measured: its
+// service worker, asked for two seconds after the programs are ready, installs by fetching
+// every file of the page again. A build from before there was one goes on after a while.
+async function serviceWorkerActive(tab) {
+  await tab.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+    { timeout: 10000, polling: 200 }).catch(() => {});
+}
 async function showing(url, given, before = null) {
   const browser = await launch();
   const tab = await browser.newPage();
@@ -156,6 +163,7 @@ async function showing(url, given, before = null) {
   await tab.evaluateOnNewDocument(given, bitmap.toString('base64'));
   await tab.goto(url);
   await tab.waitForFunction(drawn, { timeout: 20000 });
+  if (given === givenToPage) await serviceWorkerActive(tab);
   const box = await tab.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
   await tab.mouse.move(box.left + 100, box.top + 100);
   await sleep(1000);
@@ -182,7 +190,7 @@ const shownAll = [
   { name: 'minimal page', ...(await showing(`${minimalServer.url}web_minimal.html`, givenToMinimal)) },
 ];
 for (const { folder, server } of others) shownAll.push({ name: folder, ...(await showing(server.url, givenToPage)) });
-const series = 3;
+const series = 5;
 for (let s = 0; s < series; s += 1) {
   // Each takes its turn at going first.
   for (let k = 0; k < shownAll.length; k += 1) {
