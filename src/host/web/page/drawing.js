@@ -13,10 +13,7 @@ export class Drawing {
     this.canvas = canvas;
     this.stage = stage;
     this.room = room;
-    // Desynchronized: the canvas hands its frames to the browser's compositor itself, so a
-    // frame drawn costs the page no commit of its document (Chromium; others ignore it). Each
-    // frame is drawn whole in one animation-frame callback, so none is shown half drawn.
-    this.context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+    this.context = canvas.getContext('2d', { alpha: false });
     this.frameCanvas = document.createElement('canvas');
     this.frameContext = this.frameCanvas.getContext('2d');
     this.onDrawn = onDrawn;
