@@ -3,7 +3,6 @@
 // export it as a PNG, rename or delete it (a deletion can be undone); "Download all" gives one
 // .zip of every clip. Whether the clips are kept by the browser or only in this tab is said
 // under the heading, and a tab holding clips that are not kept asks before it closes.
-import { clipPng } from './program-calls.js';
 
 // A pixel of the 640 x 350 screen is 480 / 350 as tall as wide when the screen is seen at
 // 4:3 (pixprep's fit.hpp), so the preview is drawn that much taller.
@@ -54,10 +53,11 @@ function button(text, label, action) {
 }
 
 export class Gallery {
-  // `show(clip)` runs rvxview on a clip; `say(text, kind)` tells the user.
-  constructor({ store, programs, elements, show, say }) {
+  // `tasks` makes clips into PNGs (pixprep's worker); `show(clip)` runs rvxview on a clip;
+  // `say(text, kind)` tells the user.
+  constructor({ store, tasks, elements, show, say }) {
     this.store = store;
-    this.programs = programs;
+    this.tasks = tasks;
     this.elements = elements;
     this.show = show;
     this.say = say;
@@ -99,19 +99,23 @@ export class Gallery {
 
   // The preview is pixprep's PNG decoded without any address, so that a strict policy (no
   // blob: or data: images) lets it show: drawn into a canvas of the item.
-  preview(clip) {
+  async preview(clip) {
     const known = this.addresses(clip);
     if (known.preview !== undefined || this.store.get(clip.name) !== clip) return;
-    const png = clipPng(this.programs, clip.bytes);
-    known.preview = png ? 'coming' : null;
-    if (!png) return;
-    createImageBitmap(new Blob([png], { type: 'image/png' })).then((picture) => {
+    known.preview = 'coming';
+    const png = await this.tasks.clipPng(clip.bytes);
+    if (!png) {
+      known.preview = null;
+      return;
+    }
+    try {
+      const picture = await createImageBitmap(new Blob([png], { type: 'image/png' }));
       known.preview = picture;
       const canvas = this.elements.clipList.querySelector(`li[data-name="${CSS.escape(clip.name)}"] canvas`);
       if (canvas) drawPreview(canvas, picture);
-    }, () => {
+    } catch {
       known.preview = null;
-    });
+    }
   }
 
   item(clip) {
@@ -169,8 +173,8 @@ export class Gallery {
     }
   }
 
-  exportPng(clip) {
-    const png = clipPng(this.programs, clip.bytes);
+  async exportPng(clip) {
+    const png = await this.tasks.clipPng(clip.bytes);
     if (!png) {
       this.say(`${clip.name} could not be made into a PNG.`, 'error');
       return;

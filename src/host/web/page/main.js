@@ -2,7 +2,7 @@
 // and opens the files it is given with them.
 import { Drawing } from './drawing.js';
 import { ClipStore } from './clip-store.js';
-import { Conversion } from './conversion.js';
+import { Conversion, PixprepTasks } from './conversion.js';
 import { EventQueue } from './events.js';
 import { Files, confine, folders, say } from './files.js';
 import { Gallery } from './gallery.js';
@@ -54,6 +54,7 @@ const page = hostSide({ queue, drawing, elements, screenWords });
 const messages = [];
 const offlineDelayMs = 2000;
 const conversion = new Conversion(elements);
+const tasks = new PixprepTasks();
 const clipStore = ClipStore.open();
 
 listenToInput({ canvas, typing, keyButtons: document.querySelectorAll('#keys .key'), queue, holder, hasKeys });
@@ -135,7 +136,7 @@ if (typeof window.createPrograms !== 'function') {
     for (const folder of folders) programs.FS.mkdir(folder);
     confine(programs.FS);
     screenWords.attach(programs);
-    files = new Files({ programs, queue, page, messages, elements, conversion,
+    files = new Files({ programs, queue, page, messages, elements, conversion, tasks,
       announce: (text) => screenWords.announce(text) });
     elements.chooser.disabled = false;
     say(elements.status, '');
@@ -143,7 +144,7 @@ if (typeof window.createPrograms !== 'function') {
     document.body.dataset.ready = 'yes';
     // The kept clips are listed once the browser's storage answers: the page does not wait for it.
     clipStore.then((store) => {
-      files.setGallery(new Gallery({ store, programs, elements, show: (clip) => files.show(clip),
+      files.setGallery(new Gallery({ store, tasks, elements, show: (clip) => files.show(clip),
         say: (text, kind) => files.say(text, kind) }));
       document.body.dataset.clips = 'listed';
       // Not at once: the worker's first install fetches every file of the page again, which
