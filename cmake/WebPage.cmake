@@ -22,7 +22,7 @@ list(JOIN HOST_SLEEPS "," HOST_SLEEPS_LIST)
 set(PROGRAMS_LINK_OPTIONS
   "SHELL:--js-library ${WEB_BROWSER_LIBRARY}" -Wl,--strip-all
   -sASYNCIFY -sASYNCIFY_IMPORTS=${HOST_SLEEPS_LIST} -sASYNCIFY_STACK_SIZE=65536
-  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createPrograms
+  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=print,printErr,instantiateWasm -sMODULARIZE -sEXPORT_NAME=createPrograms
   -sEXPORTED_FUNCTIONS=_web_pixnab,_web_rvxview,_web_display_table,_web_text_screen,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=FS,ccall
   --no-entry --profiling-funcs)
