@@ -61,7 +61,8 @@ add_executable(page_pixprep src/host/web/worker/pixprep_calls.cpp)
 set_target_properties(page_pixprep PROPERTIES OUTPUT_NAME pixprep)
 target_link_libraries(page_pixprep PRIVATE pixprep_core)
 target_link_options(page_pixprep PRIVATE
-  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=worker -sMODULARIZE -sEXPORT_NAME=createPixprep
+  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=worker -sINCOMING_MODULE_JS_API=print,printErr,instantiateWasm -sMODULARIZE
+  -sEXPORT_NAME=createPixprep
   -sEXPORTED_FUNCTIONS=_web_clip_to_png,_web_fit_size,_web_rgba_to_bmp,_web_file_to_bmp,_web_has_own_palette,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,lengthBytesUTF8
   --no-entry)
