@@ -8,12 +8,30 @@
 // 4:3 (pixprep's fit.hpp), so the preview is drawn that much taller.
 const screenPixelHeight = 480 / 350;
 
-// The clip's picture in `canvas`, at its own size, shown taller in the screen's 4:3 look.
+// The picture's size a clip's header gives (its length, then its block's width - 1 and
+// height - 1), where the block it describes fits in the clip: so that the preview takes its
+// room at once, and nothing under it moves when pixprep's worker has made it. Null otherwise.
+function clipSize(bytes) {
+  if (bytes.length < 8) return null;
+  const length = (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)) >>> 0;
+  const width = (bytes[4] | (bytes[5] << 8)) + 1;
+  const height = (bytes[6] | (bytes[7] << 8)) + 1;
+  // Four plane rows of a bit per pixel each, whole bytes, after the 4 bytes of the header.
+  const blockBytes = 4 + Math.ceil(width / 8) * 4 * height;
+  return 4 + length <= bytes.length && blockBytes <= length ? { width, height } : null;
+}
+
+// The canvas at a picture's own size, shown taller in the screen's 4:3 look.
+function sizePreview(canvas, { width, height }) {
+  canvas.width = width;
+  canvas.height = height;
+  canvas.style.aspectRatio = `${width} / ${height * screenPixelHeight}`;
+}
+
+// The clip's picture in `canvas`.
 function drawPreview(canvas, picture) {
-  canvas.width = picture.width;
-  canvas.height = picture.height;
+  sizePreview(canvas, picture);
   canvas.getContext('2d').drawImage(picture, 0, 0);
-  canvas.style.aspectRatio = `${picture.width} / ${picture.height * screenPixelHeight}`;
   canvas.dataset.drawn = 'yes';
 }
 
@@ -125,7 +143,9 @@ export class Gallery {
       const canvas = document.createElement('canvas');
       canvas.setAttribute('role', 'img');
       canvas.setAttribute('aria-label', `preview of ${clip.name}`);
+      const size = clipSize(clip.bytes);
       if (preview instanceof ImageBitmap) drawPreview(canvas, preview);
+      else if (size) sizePreview(canvas, size);
       item.append(canvas);
     }
     const anchor = document.createElement('a');
