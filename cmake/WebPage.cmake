@@ -1,12 +1,14 @@
-# The web page: pixnab, rvxview and pixprep's conversions linked to WebAssembly with the page's
-# host into programs.js and programs.wasm, and the site folder, ${CMAKE_BINARY_DIR}/site, with
-# them beside the page's own files.
+# The web page: pixnab and rvxview linked to WebAssembly with the page's host into programs.js
+# and programs.wasm, pixprep's conversions into a module of their own for the page's worker,
+# pixprep.js and pixprep.wasm, and the site folder, ${CMAKE_BINARY_DIR}/site, with them beside
+# the page's own files.
 find_program(WASM_DIS wasm-dis REQUIRED)
 find_program(WASM_OPT wasm-opt REQUIRED)
 find_program(PYTHON3 python3 REQUIRED)
 
 file(GLOB HOST_WEB_SOURCES CONFIGURE_DEPENDS src/host/web/*.cpp)
 add_library(host_web OBJECT ${HOST_WEB_SOURCES})
+# pixprep's display colours only: the page compares a bitmap's colour table with them.
 target_link_libraries(host_web PUBLIC pixnab_core rvxview_core pixprep_core host_core)
 
 set(WEB_BROWSER_LIBRARY "${CMAKE_SOURCE_DIR}/src/host/web/web_browser.js")
@@ -20,9 +22,9 @@ list(JOIN HOST_SLEEPS "," HOST_SLEEPS_LIST)
 set(PROGRAMS_LINK_OPTIONS
   "SHELL:--js-library ${WEB_BROWSER_LIBRARY}" -Wl,--strip-all
   -sASYNCIFY -sASYNCIFY_IMPORTS=${HOST_SLEEPS_LIST} -sASYNCIFY_STACK_SIZE=65536
-  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web,worker -sMODULARIZE -sEXPORT_NAME=createPrograms
-  -sEXPORTED_FUNCTIONS=_web_pixnab,_web_rvxview,_web_clip_to_png,_web_fit_size,_web_rgba_to_bmp,_web_file_to_bmp,_web_has_own_palette,_web_display_table,_web_text_screen,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=FS,ccall,stringToUTF8,lengthBytesUTF8
+  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=print,printErr,instantiateWasm -sMODULARIZE -sEXPORT_NAME=createPrograms
+  -sEXPORTED_FUNCTIONS=_web_pixnab,_web_rvxview,_web_display_table,_web_text_screen,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall
   --no-entry --profiling-funcs)
 
 function(add_programs target)
@@ -53,6 +55,18 @@ add_programs(programs "-sASYNCIFY_ONLY=@${ASYNCIFY_LIST}")
 add_dependencies(programs asyncify_list)
 set_property(TARGET programs APPEND PROPERTY LINK_DEPENDS "${ASYNCIFY_LIST}")
 
+# pixprep's conversions for the page's worker: no program, no host, nothing that sleeps, so no
+# Asyncify.
+add_executable(page_pixprep src/host/web/worker/pixprep_calls.cpp)
+set_target_properties(page_pixprep PROPERTIES OUTPUT_NAME pixprep)
+target_link_libraries(page_pixprep PRIVATE pixprep_core)
+target_link_options(page_pixprep PRIVATE
+  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=worker -sINCOMING_MODULE_JS_API=print,printErr,instantiateWasm -sMODULARIZE
+  -sEXPORT_NAME=createPixprep
+  -sEXPORTED_FUNCTIONS=_web_clip_to_png,_web_fit_size,_web_rgba_to_bmp,_web_file_to_bmp,_web_has_own_palette,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,lengthBytesUTF8
+  --no-entry)
+
 # The site. The linked module is checked first: every function that can reach a sleep must be
 # instrumented, or the programs would fail the first time they slept there. Its names then go.
 set(SITE_DIR "${CMAKE_BINARY_DIR}/site")
@@ -65,6 +79,14 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:programs>" "${SITE_DIR}/programs.js"
   DEPENDS programs "${ASYNCIFY_SCRIPT}"
   COMMENT "Checking the programs' Asyncify instrumentation and putting them in the site"
+  VERBATIM)
+add_custom_command(
+  OUTPUT "${SITE_DIR}/pixprep.wasm" "${SITE_DIR}/pixprep.js"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${SITE_DIR}"
+  COMMAND ${WASM_OPT} "$<TARGET_FILE_DIR:page_pixprep>/pixprep.wasm" --strip-debug -o "${SITE_DIR}/pixprep.wasm"
+  COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:page_pixprep>" "${SITE_DIR}/pixprep.js"
+  DEPENDS page_pixprep
+  COMMENT "Putting pixprep's conversions in the site"
   VERBATIM)
 # The page's tables of the headers' enumerations, so that nothing is kept in step by hand.
 set(PAGE_TABLES_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/page_tables.py")
@@ -90,7 +112,8 @@ find_program(ESBUILD esbuild REQUIRED)
 set(PAGE_DIR "${CMAKE_SOURCE_DIR}/src/host/web/page")
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS "${PAGE_DIR}/*")
 list(FILTER PAGE_FILES EXCLUDE REGEX "/page\\.js$")
-set(SITE_FILES "${SITE_DIR}/programs.wasm" "${SITE_DIR}/programs.js" "${SITE_DIR}/page.js")
+set(SITE_FILES "${SITE_DIR}/programs.wasm" "${SITE_DIR}/programs.js" "${SITE_DIR}/pixprep.wasm" "${SITE_DIR}/pixprep.js"
+  "${SITE_DIR}/page.js")
 set(SITE_COPIES)
 foreach(file ${PAGE_FILES} "${PAGE_GENERATED_DIR}/page_tables.js")
   get_filename_component(name "${file}" NAME)

@@ -51,21 +51,21 @@
     return pageRead.then(() => new Response(body(element(name)), { headers: { 'Content-Type': typeOf(name) } }));
   };
 
-  // A worker is started from its text, after the classic scripts of the page it imports
-  // (emscripten's loader of the programs), so that a worker importing one of those by name finds
-  // it there already: nothing more is fetched or made into an address inside the worker, which
-  // a page opened from a file could not reach and a strict policy would not allow.
+  // A worker is started from its text, after the held scripts it imports (emscripten's loader
+  // of pixprep's module), so that a worker importing one of those by name finds it there
+  // already: nothing more is fetched or made into an address inside the worker, which a page
+  // opened from a file could not reach and a strict policy would not allow.
   const PageWorker = window.Worker;
   window.Worker = function Worker(script, options) {
     const name = nameOf(script);
     const e = name === null || !names.has(name) ? undefined : element(name);
     if (!e) return new PageWorker(script, options);
-    // Only the classic scripts the worker imports: the page's others (compile.js) are the
+    // Only the scripts the worker imports, held as text: the page's others (compile.js) are the
     // page's own and expect a window.
     const imported = new Set([...e.textContent.matchAll(/importScripts\(([^)]*)\)/g)]
       .flatMap((call) => [...call[1].matchAll(/["']([^"']+)["']/g)].map((quoted) => quoted[1])));
     const scripts = [];
-    for (const [known, file] of held) if (!file.type && known !== name && imported.has(known)) scripts.push([known, file.textContent]);
+    for (const [known, file] of held) if (!file.dataset.encoding && known !== name && imported.has(known)) scripts.push([known, file.textContent]);
     const prelude = `const pageScripts = new Set(${JSON.stringify(scripts.map(([known]) => known))});\n`
       + 'const importPageScripts = self.importScripts.bind(self);\n'
       + 'self.importScripts = (...names) => importPageScripts(...names.filter((n) => !pageScripts.has(n)));\n';

@@ -11,9 +11,9 @@
 
 namespace graphics_library {
 
-namespace {
-
 LibraryState state;
+
+namespace {
 
 // The real library prints its stop on the console and exits with status 255. The text also
 // goes to standard error while a window is open, since it closes with the program.
@@ -28,11 +28,9 @@ LibraryState state;
 
 }  // namespace
 
-LibraryState& library() { return state; }
-
-void require_graphics_screen() {
+void stop_off_screen() {
   if (!state.started) bgi_error_stop("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
-  if (!state.in_graphics) bgi_error_stop("\r\nBGI Error: Not in graphics mode\r\n\r\n");
+  bgi_error_stop("\r\nBGI Error: Not in graphics mode\r\n\r\n");
 }
 
 }  // namespace graphics_library

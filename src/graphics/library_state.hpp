@@ -36,10 +36,17 @@ struct LibraryState {
   std::string font_file = "TRIP.CHR";
 };
 
-LibraryState& library();
+// The one state, defined in library_state.cpp. Reached inline: putpixel asks it for every pixel.
+extern LibraryState state;
+inline LibraryState& library() { return state; }
 
-// Stops the program with the library's "BGI Error" unless graphics is on screen: an access to
-// the display before the start, after closegraph, or while the text mode is restored.
-void require_graphics_screen();
+// The program stopped with the library's "BGI Error" for an access to the display before the
+// start, after closegraph, or while the text mode is restored.
+[[noreturn]] void stop_off_screen();
+
+// Stops the program with the library's "BGI Error" unless graphics is on screen.
+inline void require_graphics_screen() {
+  if (!state.started || !state.in_graphics) stop_off_screen();
+}
 
 }  // namespace graphics_library

@@ -12,8 +12,7 @@ long long waste(const PixelRect& a, const PixelRect& b) {
 }
 }  // namespace
 
-void ChangedRects::add(const PixelRect& r) {
-  if (everything_ || r.empty()) return;
+void ChangedRects::add_rect(const PixelRect& r) {
   // Drawing goes on where it was: a row of pixels, a block's rows, a run of text, or the
   // next row of one of a few columns written in turn (a block's left and right edges).
   const std::size_t look_back = std::min(rects_.size(), recent);

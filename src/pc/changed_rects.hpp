@@ -17,7 +17,10 @@ class ChangedRects {
   // The latest rectangles a new one may be joined to for free as it comes.
   static constexpr std::size_t recent = 4;
 
-  void add(const PixelRect& r);
+  void add(const PixelRect& r) {
+    // Inline: with everything changed (a cleared screen), every pixel drawn is already counted.
+    if (!everything_ && !r.empty()) add_rect(r);
+  }
   // Everything changed (a mode, a palette register, a scrolled screen).
   void add_everything() {
     everything_ = true;
@@ -31,6 +34,7 @@ class ChangedRects {
   std::vector<PixelRect> take(const PixelRect& screen);
 
  private:
+  void add_rect(const PixelRect& r);
   void join_neighbours();
   std::vector<PixelRect> rects_;
   bool everything_ = false;

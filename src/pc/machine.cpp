@@ -1,24 +1,13 @@
 #include "pc/machine.hpp"
 
-#include <cassert>
-
 #include "host/core/host.hpp"
 
 namespace pc {
 
-namespace {
-Machine* installed = nullptr;
-}
+Machine* detail::installed_machine = nullptr;
 
-Machine& machine() {
-  assert(installed != nullptr && "no machine installed");
-  return *installed;
-}
-
-bool machine_installed() { return installed != nullptr; }
-
-MachineScope::MachineScope(Machine& m) : previous_(installed) { installed = &m; }
-MachineScope::~MachineScope() { installed = previous_; }
+MachineScope::MachineScope(Machine& m) : previous_(detail::installed_machine) { detail::installed_machine = &m; }
+MachineScope::~MachineScope() { detail::installed_machine = previous_; }
 
 Machine::Machine(Host& host) : host_(host) { restore_mouse_interrupt_vector(); }
 

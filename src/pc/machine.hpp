@@ -2,6 +2,7 @@
 // The emulated PC: its devices and its clock, and the host it runs on. There is one machine,
 // as there is one PC under a DOS program; it is installed for the length of a run by a
 // MachineScope (the program runner, or a test).
+#include <cassert>
 #include <cstdint>
 #include <functional>
 
@@ -57,9 +58,18 @@ class Machine {
   Host& host_;
 };
 
-// The installed machine. Calling it with none installed is a programming error.
-Machine& machine();
-bool machine_installed();
+namespace detail {
+// Set by MachineScope only.
+extern Machine* installed_machine;
+}  // namespace detail
+
+// The installed machine. Calling it with none installed is a programming error. Inline: the
+// graphics library asks for it for every pixel.
+inline Machine& machine() {
+  assert(detail::installed_machine != nullptr && "no machine installed");
+  return *detail::installed_machine;
+}
+inline bool machine_installed() { return detail::installed_machine != nullptr; }
 
 class MachineScope {
  public:

@@ -97,8 +97,12 @@ test('large photographs, WebP, AVIF and an EXIF-turned JPEG convert, the page ne
   assert.deepEqual(problems, []);
 });
 
-test('a conversion is cancelled, and the next one works', async () => {
-  const { page, problems } = await openPage(browser, server.url);
+test('pixprep is fetched only for a conversion; a conversion is cancelled, and the next one works', async () => {
+  const fetched = [];
+  const { page, problems } = await openPage(browser, server.url, {
+    prepare: (tab) => tab.on('request', (request) => fetched.push(new URL(request.url()).pathname)),
+  });
+  assert.deepEqual(fetched.filter((path) => path.startsWith('/pixprep')), [], 'pixprep before any picture');
   await choose(page, join(folder, 'large.png'));
   await page.waitForSelector('#converting:not([hidden])');
   await page.click('#cancel');
@@ -109,6 +113,7 @@ test('a conversion is cancelled, and the next one works', async () => {
   const { converter } = await convert(page, 'stripes.webp');
   await converter.waitForPicture(fixtures.stripesFirst, 'the stripes after a cancel');
   await converter.escape();
+  assert.deepEqual(fetched.filter((path) => path === '/pixprep.wasm'), ['/pixprep.wasm'], 'compiled once for both');
   assert.deepEqual(problems, []);
 });
 

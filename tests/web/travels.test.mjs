@@ -95,7 +95,6 @@ test('served, the page is installable, and after one visit works offline', async
     await page.reload();
     await page.waitForSelector('body[data-ready="yes"]', { timeout: 20000 });
     assert.ok((await cutAndDownload(page)).equals(fixtures.clip(0)), 'the native clip, offline');
-    await page.setOfflineMode(false);
     assert.deepEqual(problems, []);
   } finally {
     server.close();

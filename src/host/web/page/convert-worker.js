@@ -1,34 +1,42 @@
 'use strict';
-// The page's picture conversion, away from the page's own thread so that the page stays
-// responsive, shows how far it has got, and can stop it (by ending this worker). The browser
-// decodes the picture (any format it shows, turned upright as its EXIF orientation says) and,
-// for a picture far larger than the screen, shrinks it to twice the fitted size; pixprep's own
-// code in the programs' module then fits it as --fit does and renders it to the 16 colours.
-// What the browser does not show goes to pixprep's own readers instead.
+// pixprep's work for the page, away from the page's own thread, with pixprep's own module
+// (pixprep.js and the code the page compiled): the page stays responsive, shows how far a
+// conversion has got, and can stop it (by ending this worker). The browser decodes the picture
+// (any format it shows, turned upright as its EXIF orientation says) and, for a picture far
+// larger than the screen, shrinks it to twice the fitted size; pixprep's own code then fits it
+// as --fit does and renders it to the 16 colours. What the browser does not show goes to
+// pixprep's own readers instead.
 //
-// Asked:  { picture: Blob, name, method: 'dbs' | 'fs' | 'none', fit: true | false, code: WebAssembly.Module }
-//         fit false converts a palette bitmap with its own colours at its own size.
-// Answers: { progress: 0..1, step: what it is doing now } while working, then
-//          { bitmap: Uint8Array } or { failed: text }.
+// Asked, each with `code`, pixprep's WebAssembly.Module:
+//   { task: 'convert', picture: Blob, name, method: 'dbs' | 'fs' | 'none', fit: true | false }
+//     (fit false converts a palette bitmap with its own colours at its own size); answered
+//     { progress: 0..1, step: what it is doing now } while working, then { bitmap: Uint8Array }
+//     or { failed: text }.
+//   { task: 'png', id, bytes: a clip } answered { id, png: Uint8Array | null }.
+//   { task: 'palette', id, bytes: a bitmap } answered { id, ownPalette: true | false }, whether
+//     its colour table differs from the display palette.
 
-/* global createPrograms, importScripts -- a classic worker's: programs.js defines the first */
-if (typeof createPrograms === 'undefined') importScripts('programs.js');
+/* global createPixprep, importScripts -- a classic worker's: pixprep.js defines the first */
+if (typeof createPixprep === 'undefined') importScripts('pixprep.js');
 
-let programs = null;
+let pixprep = null;
+let loading = null;
 let messages = [];
 
-async function load(code) {
-  if (!programs) {
-    programs = await createPrograms({
-      print: (line) => messages.push(line),
-      printErr: (line) => messages.push(line),
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(code, imports).then((instance) => receive(instance));
-        return {};
-      },
-    });
-  }
-  return programs;
+// pixprep's module, instantiated once from the code the page compiled, however many tasks
+// come before it is ready.
+function load(code) {
+  loading ??= createPixprep({
+    print: (line) => messages.push(line),
+    printErr: (line) => messages.push(line),
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(code, imports).then((instance) => receive(instance));
+      return {};
+    },
+  }).then((module) => {
+    pixprep = module;
+  });
+  return loading;
 }
 
 function step(progress, text) {
@@ -36,40 +44,40 @@ function step(progress, text) {
 }
 
 // Calls a conversion that hands back a block of bytes (freed here) with its size written to
-// the last argument; the bytes, or null with the programs' messages kept.
+// the last argument; the bytes, or null with pixprep's messages kept.
 function takeBytes(call) {
-  const sizeAt = programs._malloc(4);
+  const sizeAt = pixprep._malloc(4);
   try {
     const block = call(sizeAt);
     if (!block) return null;
-    const size = programs.HEAPU32[sizeAt >> 2];
-    const bytes = programs.HEAPU8.slice(block, block + size);
-    programs._free(block);
+    const size = pixprep.HEAPU32[sizeAt >> 2];
+    const bytes = pixprep.HEAPU8.slice(block, block + size);
+    pixprep._free(block);
     return bytes;
   } finally {
-    programs._free(sizeAt);
+    pixprep._free(sizeAt);
   }
 }
 
 function withString(text, use) {
-  const size = programs.lengthBytesUTF8(text) + 1;
-  const at = programs._malloc(size);
-  programs.stringToUTF8(text, at, size);
+  const size = pixprep.lengthBytesUTF8(text) + 1;
+  const at = pixprep._malloc(size);
+  pixprep.stringToUTF8(text, at, size);
   try {
     return use(at);
   } finally {
-    programs._free(at);
+    pixprep._free(at);
   }
 }
 
 function withBytes(bytes, use) {
-  const at = programs._malloc(Math.max(bytes.length, 1));
+  const at = pixprep._malloc(Math.max(bytes.length, 1));
   if (!at) throw new Error('there is not enough memory for it');
-  programs.HEAPU8.set(bytes, at);
+  pixprep.HEAPU8.set(bytes, at);
   try {
     return use(at);
   } finally {
-    programs._free(at);
+    pixprep._free(at);
   }
 }
 
@@ -107,17 +115,17 @@ async function convert({ picture, name, method, fit, code }) {
   if (bitmap) {
     step(0.3, 'scaling');
     const full = { width: bitmap.width, height: bitmap.height };
-    const packed = programs._web_fit_size(full.width, full.height);
+    const packed = pixprep._web_fit_size(full.width, full.height);
     const fitted = { width: packed >>> 16, height: packed & 0xffff };
     const { width, height, rgba } = pixelsOf(bitmap, fitted);
     step(0.5, 'rendering to the 16 colours');
     result = withBytes(rgba, (at) => withString(method, (methodAt) =>
-      takeBytes((sizeAt) => programs._web_rgba_to_bmp(at, width, height, full.width, full.height, methodAt, sizeAt))));
+      takeBytes((sizeAt) => pixprep._web_rgba_to_bmp(at, width, height, full.width, full.height, methodAt, sizeAt))));
   } else {
     const bytes = new Uint8Array(await picture.arrayBuffer());
     step(0.3, 'rendering to the 16 colours');
     result = withBytes(bytes, (at) => withString(method, (methodAt) =>
-      takeBytes((sizeAt) => programs._web_file_to_bmp(at, bytes.length, fit ? 1 : 0, methodAt, sizeAt))));
+      takeBytes((sizeAt) => pixprep._web_file_to_bmp(at, bytes.length, fit ? 1 : 0, methodAt, sizeAt))));
   }
   if (result) {
     step(1, 'done');
@@ -130,6 +138,38 @@ async function convert({ picture, name, method, fit, code }) {
   }
 }
 
-self.onmessage = (event) => {
-  convert(event.data).catch((error) => postMessage({ failed: `${event.data.name}: ${error.message ?? error}` }));
+// Where a clip and its PNG are while pixprep turns one into the other.
+const clipPath = '/clip.rvx';
+const pngPath = '/clip.png';
+
+async function clipPng({ id, bytes, code }) {
+  await load(code);
+  messages = [];
+  pixprep.FS.writeFile(clipPath, bytes);
+  let png = null;
+  try {
+    const status = withString(clipPath, (clip) => withString(pngPath, (out) => pixprep._web_clip_to_png(clip, out)));
+    if (status === 0) png = pixprep.FS.readFile(pngPath);
+  } finally {
+    for (const path of [clipPath, pngPath]) {
+      try {
+        pixprep.FS.unlink(path);
+      } catch {
+        // never made
+      }
+    }
+  }
+  postMessage({ id, png }, png ? [png.buffer] : []);
+}
+
+async function ownPalette({ id, bytes, code }) {
+  await load(code);
+  const own = withBytes(bytes, (at) => pixprep._web_has_own_palette(at, bytes.length) !== 0);
+  postMessage({ id, ownPalette: own });
+}
+
+self.onmessage = ({ data }) => {
+  if (data.task === 'png') clipPng(data).catch(() => postMessage({ id: data.id, png: null }));
+  else if (data.task === 'palette') ownPalette(data).catch(() => postMessage({ id: data.id, ownPalette: false }));
+  else convert(data).catch((error) => postMessage({ failed: `${data.name}: ${error.message ?? error}` }));
 };

@@ -2,14 +2,14 @@
 // system and run (a picture converted first in the page's worker where pixnab needs it), and
 // every clip pixnab writes moved, as soon as it is whole, into the page's kept clips.
 import { Cancelled } from './conversion.js';
-import { hasOwnPalette, previewFolder } from './program-calls.js';
+import { hasOwnPalette } from './program-calls.js';
 
-// Where files live: what pixnab reads and writes, what the page was given, the previews.
+// Where files live: what pixnab reads and writes, and what the page was given.
 const workFolder = '/work';
 const openedFolder = '/opened';
 // Files up to this size are read whole at once (one read is quicker than two).
 const wholeReadBytes = 4 << 20;
-export const folders = [workFolder, openedFolder, previewFolder];
+export const folders = [workFolder, openedFolder];
 
 // Every folder but the page's own is made read-only (the programs' file system then refuses,
 // as a real one would, with the program's own "Cannot write" message), so that a clip named
@@ -54,9 +54,10 @@ export function say(status, text, kind = '') {
 export class Files {
   // `messages` collects what the programs print; `queue` takes the program's input while
   // one runs; `page` is the host's side, whose canvas is closed when a program ends;
-  // `conversion` converts pictures in the worker; `gallery` keeps the clips;
+  // `conversion` converts pictures in a worker, `tasks` asks pixprep's worker the rest;
+  // `gallery` keeps the clips;
   // `announce` tells a screen reader of each new clip.
-  constructor({ programs, queue, page, messages, elements, conversion, announce }) {
+  constructor({ programs, queue, page, messages, elements, conversion, tasks, announce }) {
     this.programs = programs;
     this.announce = announce;
     this.queue = queue;
@@ -64,6 +65,7 @@ export class Files {
     this.messages = messages;
     this.elements = elements;
     this.conversion = conversion;
+    this.tasks = tasks;
     this.gallery = null;
     // Clips written before the kept ones were read, for the gallery once it is there.
     this.early = [];
@@ -146,7 +148,7 @@ export class Files {
     let fit = true;
     if (isFourBitBitmap(head)) {
       const bytes = whole ? head : new Uint8Array(await file.arrayBuffer());
-      if (!hasOwnPalette(this.programs, bytes) || await this.askPalette(name) === 'as it is') {
+      if (!await hasOwnPalette(this.programs, this.tasks, bytes) || await this.askPalette(name) === 'as it is') {
         return { bytes, name, note: '' };
       }
       fit = false;

@@ -3,18 +3,35 @@
 // export it as a PNG, rename or delete it (a deletion can be undone); "Download all" gives one
 // .zip of every clip. Whether the clips are kept by the browser or only in this tab is said
 // under the heading, and a tab holding clips that are not kept asks before it closes.
-import { clipPng } from './program-calls.js';
 
 // A pixel of the 640 x 350 screen is 480 / 350 as tall as wide when the screen is seen at
 // 4:3 (pixprep's fit.hpp), so the preview is drawn that much taller.
 const screenPixelHeight = 480 / 350;
 
-// The clip's picture in `canvas`, at its own size, shown taller in the screen's 4:3 look.
+// The picture's size a clip's header gives (its length, then its block's width - 1 and
+// height - 1), where the block it describes fits in the clip: so that the preview takes its
+// room at once, and nothing under it moves when pixprep's worker has made it. Null otherwise.
+function clipSize(bytes) {
+  if (bytes.length < 8) return null;
+  const length = (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)) >>> 0;
+  const width = (bytes[4] | (bytes[5] << 8)) + 1;
+  const height = (bytes[6] | (bytes[7] << 8)) + 1;
+  // Four plane rows of a bit per pixel each, whole bytes, after the 4 bytes of the header.
+  const blockBytes = 4 + Math.ceil(width / 8) * 4 * height;
+  return 4 + length <= bytes.length && blockBytes <= length ? { width, height } : null;
+}
+
+// The canvas at a picture's own size, shown taller in the screen's 4:3 look.
+function sizePreview(canvas, { width, height }) {
+  canvas.width = width;
+  canvas.height = height;
+  canvas.style.aspectRatio = `${width} / ${height * screenPixelHeight}`;
+}
+
+// The clip's picture in `canvas`.
 function drawPreview(canvas, picture) {
-  canvas.width = picture.width;
-  canvas.height = picture.height;
+  sizePreview(canvas, picture);
   canvas.getContext('2d').drawImage(picture, 0, 0);
-  canvas.style.aspectRatio = `${picture.width} / ${picture.height * screenPixelHeight}`;
   canvas.dataset.drawn = 'yes';
 }
 
@@ -54,10 +71,11 @@ function button(text, label, action) {
 }
 
 export class Gallery {
-  // `show(clip)` runs rvxview on a clip; `say(text, kind)` tells the user.
-  constructor({ store, programs, elements, show, say }) {
+  // `tasks` makes clips into PNGs (pixprep's worker); `show(clip)` runs rvxview on a clip;
+  // `say(text, kind)` tells the user.
+  constructor({ store, tasks, elements, show, say }) {
     this.store = store;
-    this.programs = programs;
+    this.tasks = tasks;
     this.elements = elements;
     this.show = show;
     this.say = say;
@@ -99,19 +117,23 @@ export class Gallery {
 
   // The preview is pixprep's PNG decoded without any address, so that a strict policy (no
   // blob: or data: images) lets it show: drawn into a canvas of the item.
-  preview(clip) {
+  async preview(clip) {
     const known = this.addresses(clip);
     if (known.preview !== undefined || this.store.get(clip.name) !== clip) return;
-    const png = clipPng(this.programs, clip.bytes);
-    known.preview = png ? 'coming' : null;
-    if (!png) return;
-    createImageBitmap(new Blob([png], { type: 'image/png' })).then((picture) => {
+    known.preview = 'coming';
+    const png = await this.tasks.clipPng(clip.bytes);
+    if (!png) {
+      known.preview = null;
+      return;
+    }
+    try {
+      const picture = await createImageBitmap(new Blob([png], { type: 'image/png' }));
       known.preview = picture;
       const canvas = this.elements.clipList.querySelector(`li[data-name="${CSS.escape(clip.name)}"] canvas`);
       if (canvas) drawPreview(canvas, picture);
-    }, () => {
+    } catch {
       known.preview = null;
-    });
+    }
   }
 
   item(clip) {
@@ -121,7 +143,9 @@ export class Gallery {
       const canvas = document.createElement('canvas');
       canvas.setAttribute('role', 'img');
       canvas.setAttribute('aria-label', `preview of ${clip.name}`);
+      const size = clipSize(clip.bytes);
       if (preview instanceof ImageBitmap) drawPreview(canvas, preview);
+      else if (size) sizePreview(canvas, size);
       item.append(canvas);
     }
     const anchor = document.createElement('a');
@@ -169,8 +193,8 @@ export class Gallery {
     }
   }
 
-  exportPng(clip) {
-    const png = clipPng(this.programs, clip.bytes);
+  async exportPng(clip) {
+    const png = await this.tasks.clipPng(clip.bytes);
     if (!png) {
       this.say(`${clip.name} could not be made into a PNG.`, 'error');
       return;

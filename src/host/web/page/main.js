@@ -2,7 +2,7 @@
 // and opens the files it is given with them.
 import { Drawing } from './drawing.js';
 import { ClipStore } from './clip-store.js';
-import { Conversion } from './conversion.js';
+import { Conversion, PixprepTasks } from './conversion.js';
 import { EventQueue } from './events.js';
 import { Files, confine, folders, say } from './files.js';
 import { Gallery } from './gallery.js';
@@ -52,9 +52,12 @@ const drawing = new Drawing({
   onResized: () => page.canvasResized(),
 });
 const page = hostSide({ queue, drawing, elements, screenWords });
-const messages = [];
+// What the programs print, kept from their start on (start-programs.js).
+const messages = window.programMessages ?? [];
+window.programMessages = messages;
 const offlineDelayMs = 2000;
 const conversion = new Conversion(elements);
+const tasks = new PixprepTasks();
 const clipStore = ClipStore.open();
 
 listenToInput({ canvas, typing, keyButtons: document.querySelectorAll('#keys .key'), queue, holder, hasKeys });
@@ -118,38 +121,27 @@ function cannotLoad(error) {
 
 elements.chooser.disabled = true;
 say(elements.status, 'Starting the programs...');
-if (typeof window.createPrograms !== 'function') {
-  cannotLoad('programs.js did not arrive or was not allowed to run, so nothing can be opened.');
-} else {
-  // createPrograms comes from programs.js, emscripten's loader, read before this module runs.
-  window.createPrograms({
-    page,
-    print: (line) => messages.push(line),
-    printErr: (line) => messages.push(line),
-    // The code compile.js began compiling.
-    instantiateWasm(imports, receive) {
-      window.programsCompiled.then((code) => WebAssembly.instantiate(code, imports)).then((instance) => receive(instance))
-        .catch(cannotLoad);
-      return {};
-    },
-  }).then((programs) => {
-    for (const folder of folders) programs.FS.mkdir(folder);
-    confine(programs.FS);
-    screenWords.attach(programs);
-    files = new Files({ programs, queue, page, messages, elements, conversion,
-      announce: (text) => screenWords.announce(text) });
-    elements.chooser.disabled = false;
-    say(elements.status, '');
-    reach(Milestone.ready);
-    document.body.dataset.ready = 'yes';
-    // The kept clips are listed once the browser's storage answers: the page does not wait for it.
-    clipStore.then((store) => {
-      files.setGallery(new Gallery({ store, programs, elements, show: (clip) => files.show(clip),
-        say: (text, kind) => files.say(text, kind) }));
-      document.body.dataset.clips = 'listed';
-      // Not at once: the worker's first install fetches every file of the page again, which
-      // would slow a picture opened the moment the page is ready.
-      setTimeout(keepForOffline, offlineDelayMs);
-    });
-  }, cannotLoad);
-}
+// start-programs.js started them from the page's head.
+const started = window.programsStarted
+  ?? Promise.reject(new Error('start-programs.js did not arrive or was not allowed to run, so nothing can be opened.'));
+started.then((programs) => {
+  programs.page = page;
+  for (const folder of folders) programs.FS.mkdir(folder);
+  confine(programs.FS);
+  screenWords.attach(programs);
+  files = new Files({ programs, queue, page, messages, elements, conversion, tasks,
+    announce: (text) => screenWords.announce(text) });
+  elements.chooser.disabled = false;
+  say(elements.status, '');
+  reach(Milestone.ready);
+  document.body.dataset.ready = 'yes';
+  // The kept clips are listed once the browser's storage answers: the page does not wait for it.
+  clipStore.then((store) => {
+    files.setGallery(new Gallery({ store, tasks, elements, show: (clip) => files.show(clip),
+      say: (text, kind) => files.say(text, kind) }));
+    document.body.dataset.clips = 'listed';
+    // Not at once: the worker's first install fetches every file of the page again, which
+    // would slow a picture opened the moment the page is ready.
+    setTimeout(keepForOffline, offlineDelayMs);
+  });
+}, cannotLoad);

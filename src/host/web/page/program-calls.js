@@ -1,44 +1,5 @@
-// Calls into the programs' module with strings, and a clip turned into a PNG by pixprep's own
-// code, as `pixprep png` writes it.
-
-// Where the page puts a clip and its PNG while pixprep turns one into the other.
-export const previewFolder = '/previews';
-
-export function callProgram(programs, name, ...args) {
-  const pointers = [];
-  const values = args.map((arg) => {
-    if (typeof arg !== 'string') return arg;
-    const size = programs.lengthBytesUTF8(arg) + 1;
-    const pointer = programs._malloc(size);
-    programs.stringToUTF8(arg, pointer, size);
-    pointers.push(pointer);
-    return pointer;
-  });
-  try {
-    return programs[`_${name}`](...values);
-  } finally {
-    pointers.forEach((p) => programs._free(p));
-  }
-}
-
-// The clip's PNG bytes, or null with the programs' messages printed.
-export function clipPng(programs, bytes) {
-  const clip = `${previewFolder}/clip.rvx`;
-  const png = `${previewFolder}/clip.png`;
-  programs.FS.writeFile(clip, bytes);
-  try {
-    if (callProgram(programs, 'web_clip_to_png', clip, png) !== 0) return null;
-    return programs.FS.readFile(png);
-  } finally {
-    for (const path of [clip, png]) {
-      try {
-        programs.FS.unlink(path);
-      } catch {
-        // never made
-      }
-    }
-  }
-}
+// What the page asks of a bitmap with the programs' module at hand, and of pixprep's worker
+// only where it must.
 
 // Whether the colour table of a bitmap with the Windows header (40 bytes or more) holds the
 // display palette's colours, in their order: the common case, told from the header and the
@@ -58,14 +19,9 @@ function holdsDisplayTable(programs, bytes) {
 }
 
 // Whether a bitmap's own colour table differs from the display palette pixnab shows it in:
-// told by pixprep's palette reader, unless the table is plainly the display palette.
-export function hasOwnPalette(programs, bytes) {
+// told by pixprep's palette reader (`tasks`, pixprep's worker), unless the table is plainly
+// the display palette.
+export async function hasOwnPalette(programs, tasks, bytes) {
   if (holdsDisplayTable(programs, bytes)) return false;
-  const at = programs._malloc(Math.max(bytes.length, 1));
-  try {
-    programs.HEAPU8.set(bytes, at);
-    return programs._web_has_own_palette(at, bytes.length) !== 0;
-  } finally {
-    programs._free(at);
-  }
+  return tasks.hasOwnPalette(bytes);
 }
