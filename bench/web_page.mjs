@@ -135,19 +135,48 @@ function processTree(root) {
   for (let i = 0; i < tree.length; i += 1) tree.push(...(children.get(tree[i]) ?? []));
   return tree;
 }
+// Where a process's time goes: the renderer's main thread and compositor thread, the display
+// compositor (in the GPU process), the browser process, and all the rest.
+function threadGroup(type, thread) {
+  if (type === 'renderer' && thread === 'chromium') return 'renderer main thread';
+  if (type === 'renderer' && thread === 'Compositor') return 'renderer compositor';
+  if (type === 'renderer') return 'renderer others';
+  if (type === 'gpu-process' && thread.startsWith('VizCompositor')) return 'display compositor';
+  if (type === 'browser') return 'browser process';
+  return 'others';
+}
+// User and system time, in seconds: of every process of the browser (threads that ended
+// included), and of each thread group among the threads there are now.
+const cpuSeconds = (stat) => {
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond; // utime, stime
+};
 function processorSeconds(root) {
-  let ticks = 0;
+  let total = 0;
+  const groups = new Map();
   for (const pid of processTree(root)) {
     try {
-      const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(')').pop().trim().split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
+      total += cpuSeconds(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+      const type = readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/)?.[1] ?? 'browser';
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const group = threadGroup(type, stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+        groups.set(group, (groups.get(group) ?? 0) + cpuSeconds(stat));
+      }
     } catch {
       // ended meanwhile
     }
   }
-  return ticks / ticksPerSecond;
+  return { total, groups };
 }
 
+// The page's one-off work once it has started is over before anything is measured: its
+// service worker, asked for two seconds after the programs are ready, installs by fetching
+// every file of the page again. A build from before there was one goes on after a while.
+async function serviceWorkerActive(tab) {
+  await tab.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+    { timeout: 10000, polling: 200 }).catch(() => {});
+}
 async function showing(url, given, before = null) {
   const browser = await launch();
   const tab = await browser.newPage();
@@ -156,10 +185,11 @@ async function showing(url, given, before = null) {
   await tab.evaluateOnNewDocument(given, bitmap.toString('base64'));
   await tab.goto(url);
   await tab.waitForFunction(drawn, { timeout: 20000 });
+  if (given === givenToPage) await serviceWorkerActive(tab);
   const box = await tab.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
   await tab.mouse.move(box.left + 100, box.top + 100);
   await sleep(1000);
-  return { browser, tab, box, waiting: [], moving: [], moves: 0 };
+  return { browser, tab, box, waiting: [], moving: [], movingGroups: [], moves: 0 };
 }
 async function moveFor(shown, ms) {
   const until = Date.now() + ms;
@@ -174,7 +204,9 @@ async function share(shown, seconds, during = () => sleep(seconds * 1000)) {
   const [t0, w0] = [processorSeconds(root), performance.now()];
   await during();
   const [t1, w1] = [processorSeconds(root), performance.now()];
-  return ((t1 - t0) / ((w1 - w0) / 1000)) * 100;
+  const share = (t) => (t / ((w1 - w0) / 1000)) * 100;
+  const groups = new Map([...t1.groups].map(([group, t]) => [group, share(t - (t0.groups.get(group) ?? 0))]));
+  return { total: share(t1.total - t0.total), groups };
 }
 // The other builds given are measured in the same series, each in a browser of its own.
 const shownAll = [
@@ -182,13 +214,15 @@ const shownAll = [
   { name: 'minimal page', ...(await showing(`${minimalServer.url}web_minimal.html`, givenToMinimal)) },
 ];
 for (const { folder, server } of others) shownAll.push({ name: folder, ...(await showing(server.url, givenToPage)) });
-const series = 3;
+const series = 5;
 for (let s = 0; s < series; s += 1) {
   // Each takes its turn at going first.
   for (let k = 0; k < shownAll.length; k += 1) {
     const shown = shownAll[(s + k) % shownAll.length];
-    shown.waiting.push(await share(shown, 3));
-    shown.moving.push(await share(shown, 3, () => moveFor(shown, 3000)));
+    shown.waiting.push((await share(shown, 3)).total);
+    const moving = await share(shown, 3, () => moveFor(shown, 3000));
+    shown.moving.push(moving.total);
+    shown.movingGroups.push(moving.groups);
   }
 }
 const figures = (values, digits) => `${median(values).toFixed(digits)} % (${values.map((v) => v.toFixed(digits)).join(', ')})`;
@@ -196,6 +230,9 @@ for (const shown of shownAll) {
   console.log(`processor use of all the browser's processes, ${shown.name}, medians of ${series} series of 3 s: ` +
     `waiting ${figures(shown.waiting, 2)} of a core; pointer moving (${Math.round(shown.moves / (series * 3))} moves/s) ` +
     `${figures(shown.moving, 1)}; moving against the minimal page ${(median(shown.moving) / median(shownAll[1].moving)).toFixed(2)}x`);
+  const groups = [...new Set(shown.movingGroups.flatMap((g) => [...g.keys()]))];
+  console.log(`  the pointer moving, by thread, medians: ${groups.map((group) =>
+    `${group} ${median(shown.movingGroups.map((g) => g.get(group) ?? 0)).toFixed(1)} %`).join(', ')}`);
 }
 for (const shown of shownAll) await shown.browser.close();
 

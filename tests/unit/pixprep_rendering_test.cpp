@@ -73,6 +73,10 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
       // clang-format on
       // A pale warm grey, C* 5: its faint tint weakened, so no speckle of brown and green.
       {{200, 200, 190}, {light_grey, white, 11}, 3.0},
+      // Dark colours take a per cent or two of their hue, too little to show alone, but
+      // without it a dark olive or a dark plum would be a grey.
+      {{32, 36, 13}, {black, dark_grey, 2, 3, 11}, 0.5},
+      {{40, 22, 30}, {black, red, dark_grey, 5, 13}, 0.5},
   };
   for (const Case& c : cases) {
     const pixprep::Mixture m = pixprep::mixture_for(c.colour);

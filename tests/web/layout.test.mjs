@@ -75,19 +75,25 @@ test('the focus ring is drawn outside the picture, and full screen shows the can
   await converter.waitForPicture(fixtures.first, 'the first pass');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
   const box = await page.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
-  // The screenshot's first column and row of the canvas are the picture's, not the ring's.
-  const shot = await page.screenshot({ clip: { x: box.x, y: box.y, width: 4, height: box.height }, encoding: 'base64' });
+  // The ring is drawn beside the canvas, and the screenshot's first columns of the canvas are
+  // the picture's, not the ring's.
+  const side = 6;
+  const shot = await page.screenshot({ clip: { x: box.x - side, y: box.y, width: side + 4, height: box.height },
+    encoding: 'base64' });
   const ring = await page.evaluate(async (png) => {
     const picture = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
     const canvas = new OffscreenCanvas(picture.width, picture.height);
     const context = canvas.getContext('2d');
     context.drawImage(picture, 0, 0);
-    const data = context.getImageData(0, 0, 1, picture.height).data;
-    let count = 0;
-    for (let i = 0; i < data.length; i += 4) if (data[i] === 0x4a && data[i + 1] === 0x90 && data[i + 2] === 0xd9) count += 1;
-    return count;
+    const data = context.getImageData(0, 0, picture.width, picture.height).data;
+    const columns = new Array(picture.width).fill(0);
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === 0x4a && data[i + 1] === 0x90 && data[i + 2] === 0xd9) columns[(i / 4) % picture.width] += 1;
+    }
+    return columns;
   }, shot);
-  assert.equal(ring, 0, 'pixels of the focus ring over the picture\'s first column');
+  assert.ok(Math.max(...ring.slice(0, side)) >= box.height, `the focus ring beside the canvas: ${ring}`);
+  assert.deepEqual(ring.slice(side), [0, 0, 0, 0], 'pixels of the focus ring over the picture\'s first columns');
 
   await page.click('#full-screen');
   // The canvas alone, the whole screen (the host draws the picture in its middle).

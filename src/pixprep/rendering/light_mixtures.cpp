@@ -93,13 +93,39 @@ std::optional<std::uint8_t> display_index_of(Rgb colour) {
   return std::nullopt;
 }
 
-// The mixture of the shares that are large enough to show, darkest colour first, so that an
-// ordered start puts the lightest where its threshold is highest.
+// The light of some shares, those too small to show left out where `drop_small` is set.
+OpponentLight light_of(const std::array<double, 16>& shares, bool drop_small) {
+  OpponentLight light{};
+  double total = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (shares[i] <= 0 || (drop_small && too_small(i, shares[i]))) continue;
+    total += shares[i];
+    for (int c = 0; c < 3; ++c) light[c] += shares[i] * display_opponent_light()[i][c];
+  }
+  for (double& v : light) v /= total > 0 ? total : 1;
+  return light;
+}
+
+// Leaving out a share too small to show may change the colour by no more than this
+// (CIEDE2000). A dark colour needs little light of its hue: a dark olive is black with a few
+// per cent of dark grey, green and yellow, and without the green and yellow it is a grey, 14
+// away. A faint tint left out costs less than this, and dots of colour in a pale grey would
+// show more than it.
+constexpr double most_lost_by_dropping = 3.0;
+
+// The mixture of the shares that are large enough to show (all of them where leaving the
+// small ones out would lose the colour), darkest colour first, so that an ordered start puts
+// the lightest where its threshold is highest.
 Mixture from_shares(const std::array<double, 16>& shares) {
   Mixture mixture;
+  bool any_small = false;
+  for (int i = 0; i < 16; ++i) any_small = any_small || too_small(i, shares[i]);
+  const bool drop_small = any_small && ciede2000(cie_lab(linear_rgb(light_of(shares, true))),
+                                                 cie_lab(linear_rgb(light_of(shares, false)))) <= most_lost_by_dropping;
+  const auto too_small_here = [&](int i, double share) { return drop_small && too_small(i, share); };
   double kept = 0;
   for (int i = 0; i < 16; ++i)
-    if (shares[i] > 0 && !too_small(i, shares[i])) kept += shares[i];
+    if (shares[i] > 0 && !too_small_here(i, shares[i])) kept += shares[i];
   const auto& lights = display_opponent_light();
   static const std::array<std::uint8_t, 16> darkest_first = [&] {
     std::array<std::uint8_t, 16> order{};
@@ -109,7 +135,7 @@ Mixture from_shares(const std::array<double, 16>& shares) {
     return order;
   }();
   for (std::uint8_t i : darkest_first) {
-    if (shares[i] <= 0 || too_small(i, shares[i]) || mixture.count == 4) continue;
+    if (shares[i] <= 0 || too_small_here(i, shares[i]) || mixture.count == 4) continue;
     mixture.colours[mixture.count] = i;
     mixture.shares[mixture.count] = static_cast<float>(shares[i] / kept);
     ++mixture.count;
@@ -167,6 +193,15 @@ std::optional<std::array<double, 16>> shares_among(const std::array<std::uint8_t
   if (first < -1e-9 || std::sqrt(dot(minus(mixed, point), minus(mixed, point))) > within) return std::nullopt;
   shares[colours[0]] = std::max(0.0, first);
   return shares;
+}
+
+// How far a light may stray for its L* to move by a tenth. A unit of lightness (116 Y) is
+// about one of L* only near the middle: near black, where L* is 903.3 Y, it is nearly eight,
+// and near white a third.
+double within_a_tenth_of_l_star(const OpponentLight& point) {
+  const double y = std::max(point[0] / 116, 0.0);
+  const double l_star_per_unit = y < 216.0 / 24389 ? 24389.0 / 27 / 116 : std::cbrt(y) / (3 * y);
+  return 0.1 / l_star_per_unit;
 }
 
 // The colours with a share in a cheapest mixture, however small (but not rounding's leftovers:
@@ -239,12 +274,12 @@ Mixture MixtureCache::work_out(Rgb colour) {
     };
     if (shares && any_too_small(*shares)) {
       // A colour too small a share to show: the others mix what they can of the light, by
-      // least squares, if that comes within a tenth of a unit of lightness (about 0.1 L*).
+      // least squares, if that comes within 0.1 L* of it.
       Near fewer;
       for (int k = 0; k < near->second.count; ++k)
         if (!too_small(near->second.colours[k], (*shares)[near->second.colours[k]]))
           fewer.colours[fewer.count++] = near->second.colours[k];
-      shares = shares_among(fewer.colours, fewer.count, point, 0.1);
+      shares = shares_among(fewer.colours, fewer.count, point, within_a_tenth_of_l_star(point));
       if (shares && any_too_small(*shares)) shares.reset();
     }
   }

@@ -27,7 +27,8 @@ struct Mixture {
 
 // A mixture has no colour's share below this but a grey's: a colour a pixel in fifty would
 // take is speckle, not tone, so it is left out and the others mixed again (where they can mix
-// the colour alone).
+// the colour alone), unless leaving it out would move the colour by over 3 CIEDE2000 (a dark
+// colour, whose hue comes from a per cent or two of a colour).
 inline constexpr float least_share = 0.02f;
 
 // The mixture for a colour. A display colour is a mixture of itself alone.

@@ -6,10 +6,12 @@ import { Milestone, reach } from './milestones.js';
 const smallestCanvas = { width: 160, height: 120 };
 
 export class Drawing {
-  // `room` is the element whose width the canvas may take; `onDrawn` is called after each
-  // frame drawn, `onResized` when the canvas changed size.
-  constructor({ canvas, room, onDrawn, onResized }) {
+  // `stage` is the box that holds the canvas and what is shown above and below it, `room` the
+  // element whose width the stage may take; `onDrawn` is called after each frame drawn,
+  // `onResized` when the canvas changed size.
+  constructor({ canvas, stage, room, onDrawn, onResized }) {
     this.canvas = canvas;
+    this.stage = stage;
     this.room = room;
     this.context = canvas.getContext('2d', { alpha: false });
     this.frameCanvas = document.createElement('canvas');
@@ -89,7 +91,7 @@ export class Drawing {
   // below it, the window's height, in whole device pixels. In full screen the canvas is the
   // whole screen, and the host draws the picture in the middle of it.
   layOut() {
-    const { canvas } = this;
+    const { canvas, stage } = this;
     const ratio = window.devicePixelRatio || 1;
     let size;
     if (document.fullscreenElement === canvas) {
@@ -97,7 +99,6 @@ export class Drawing {
       canvas.style.width = '';
       canvas.style.height = '';
     } else {
-      const stage = canvas.parentElement;
       const style = getComputedStyle(stage);
       const sides = stage.offsetWidth - stage.clientWidth + parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
       const stageBox = stage.getBoundingClientRect();
@@ -122,7 +123,7 @@ export class Drawing {
       this.onResized();
     }
     if (document.fullscreenElement !== canvas && canvas.getBoundingClientRect().bottom > window.innerHeight) {
-      canvas.parentElement.scrollIntoView({ block: 'nearest' });
+      stage.scrollIntoView({ block: 'nearest' });
     }
   }
 }

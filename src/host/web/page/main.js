@@ -43,6 +43,7 @@ const screenWords = new ScreenWords({
 const queue = new EventQueue(() => files?.listClips());
 const drawing = new Drawing({
   canvas,
+  stage: elements.stage,
   room: $('work'),
   onDrawn: () => {
     queue.wake(true);
