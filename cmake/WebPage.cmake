@@ -56,7 +56,7 @@ add_dependencies(programs asyncify_list)
 set_property(TARGET programs APPEND PROPERTY LINK_DEPENDS "${ASYNCIFY_LIST}")
 
 # pixprep's conversions for the page's worker: no program, no host, nothing that sleeps, so no
-# Asyncify.
+# Asyncify; bytes in and out, so no file system in its loader.
 add_executable(page_pixprep src/host/web/worker/pixprep_calls.cpp)
 set_target_properties(page_pixprep PROPERTIES OUTPUT_NAME pixprep)
 target_link_libraries(page_pixprep PRIVATE pixprep_core)
@@ -64,7 +64,7 @@ target_link_options(page_pixprep PRIVATE
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=worker -sINCOMING_MODULE_JS_API=print,printErr,instantiateWasm -sMODULARIZE
   -sEXPORT_NAME=createPixprep
   -sEXPORTED_FUNCTIONS=_web_clip_to_png,_web_fit_size,_web_rgba_to_bmp,_web_file_to_bmp,_web_has_own_palette,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,lengthBytesUTF8
+  -sEXPORTED_RUNTIME_METHODS=stringToUTF8,lengthBytesUTF8 -sFILESYSTEM=0
   --no-entry)
 
 # The site. The linked module is checked first: every function that can reach a sleep must be

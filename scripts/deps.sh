@@ -8,7 +8,8 @@ pictures="libjpeg-dev libpng-dev libgif-dev libwebp-dev libtiff-dev"
 # the Asyncify list; esbuild bundles the script of the one-file page), and its tests in
 # headless Chromium and Firefox ESR (puppeteer-core and ESLint from npm) with pictures of every kind the
 # browser shows made at test time. The page has none of the picture
-# libraries: the browser decodes pictures, and pixprep decodes the few it does not with stb.
+# libraries: the browser decodes pictures, pixprep's own readers BMP and PNM, and stb_image_write
+# writes its PNGs.
 web="emscripten node-acorn binaryen cmake python3 esbuild"
 web_test="$web chromium firefox-esr imagemagick webp libavif-bin"
 # The Debian package's build (scripts/package.sh: debhelper and the build dependencies of

@@ -80,6 +80,28 @@ def bundle(site, modules):
     return code, taken
 
 
+def named_in(text, name):
+    """Whether code names the file as a string of its own ('NAME', "./NAME"), as a fetch, an
+    import or a worker does."""
+    return re.search(r"""["'`](\./)?%s["'`]""" % re.escape(name), text) is not None
+
+
+def reached(site, page, candidates):
+    """The candidates the page can reach: named in the page or in a held text file it reaches.
+    The modules esbuild joined into the page's bundle are named only by one another, and stay
+    out."""
+    found = []
+    texts = [page]
+    while texts:
+        text = texts.pop()
+        for name in candidates:
+            if name not in found and named_in(text, name):
+                found.append(name)
+                if name.endswith(TEXT_KINDS):
+                    texts.append(read(site, name))
+    return sorted(found)
+
+
 def digest(text):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
 
@@ -149,11 +171,9 @@ def main(site, target):
                             + "</script>", 1)
     # Everything else the page may fetch or start, held in the page for the shim to serve.
     held = []
-    names = []
-    for name in sorted(os.listdir(site)):
-        if name in inlined or not os.path.isfile(os.path.join(site, name)):
-            continue
-        names.append(name)
+    names = reached(site, page, [name for name in sorted(os.listdir(site))
+                                 if name not in inlined and os.path.isfile(os.path.join(site, name))])
+    for name in names:
         if name.endswith(TEXT_KINDS):
             text = minified(read(site, name)) if name.endswith(".js") else read(site, name)
             held.append(f'<script type="text/plain" data-site-file="{html.escape(name)}">\n'

@@ -212,9 +212,13 @@ test('bad bitmaps, clips and pictures give the programs\' own messages and nothi
     ['rvxview', 'cut.rvx', fixtures.clip(0).subarray(0, 100)],
     ['rvxview', 'empty.rvx', Buffer.alloc(0)],
     ['pixprep', 'noise.png', Buffer.from('not a picture at all', 'latin1')],
+    // Only what the browser could not decode reaches pixprep's readers: a JPEG cut short is
+    // damaged, and a TIFF is not read on the page (no decoder of its own for either).
+    ['pixprep', 'cut.jpg', Buffer.from('ffd8ffe000104a46494600', 'hex'), /the JPEG data is damaged$/],
+    ['pixprep', 'scan.tif', Buffer.from('49492a0008000000', 'hex'), /it is a TIFF picture, which the page does not read$/],
   ];
   const { page, problems } = await openPage(browser, server.url);
-  for (const [program, name, bytes] of bad) {
+  for (const [program, name, bytes, reason] of bad) {
     writeFileSync(join(folder, name), bytes);
     const args = program === 'pixprep' ? ['bmp', '--fit', '--', name, 'out.bmp'] : [name];
     const native = program === 'pixprep' ? null : nativeMessage(program, args);
@@ -229,6 +233,7 @@ test('bad bitmaps, clips and pictures give the programs\' own messages and nothi
     if (program === 'pixprep') {
       assert.match(message, new RegExp(`^${name.replace('.', '\\.')}: this browser does not show it, .*the page`), name);
       assert.doesNotMatch(message, /pixprep|--/, name);
+      if (reason) assert.match(message, reason, name);
     } else {
       assert.match(message, new RegExp(`^${program}: ${name.replace('.', '\\.')}: `), name);
       if (native === null) t.diagnostic(`no native build: ${name}'s message not compared`);

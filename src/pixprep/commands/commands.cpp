@@ -123,14 +123,18 @@ int pictures_to_directory(std::span<const std::string> inputs, const std::string
   return all_done ? exit_ok : exit_failure;
 }
 
+Expected<std::vector<std::uint8_t>> clip_png(std::span<const std::uint8_t> clip, const PngOptions& options) {
+  const IndexedImage pixels = unpack_clip(clip);
+  // Stretched rows blend colours, so a PNG of the screen's look is always true colour.
+  return options.shape == PngShape::exact_pixels
+             ? encode_png(shrink_to_fit(pixels, options.max_side), options.colours)
+             : encode_png(shrink_to_fit(at_screen_aspect(pixels), options.max_side));
+}
+
 int clip_to_png(const std::string& input, const std::string& output, const PngOptions& options, std::ostream& errors) {
   const Expected<std::vector<std::uint8_t>> clip = load_clip(input);
   if (!clip.ok()) return fail(errors, input_label(input), clip.error());
-  const IndexedImage pixels = unpack_clip(clip.value());
-  // Stretched rows blend colours, so a PNG of the screen's look is always true colour.
-  const Expected<std::vector<std::uint8_t>> png =
-      options.shape == PngShape::exact_pixels ? encode_png(shrink_to_fit(pixels, options.max_side), options.colours)
-                                              : encode_png(shrink_to_fit(at_screen_aspect(pixels), options.max_side));
+  const Expected<std::vector<std::uint8_t>> png = clip_png(clip.value(), options);
   if (!png.ok()) return fail(errors, output_label(output), png.error());
   if (const auto written = write_output(output, png.value()); !written.ok())
     return fail(errors, output_label(output), written.error());

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/exit_status.hpp"
 #include "pixprep/conversion.hpp"
@@ -38,6 +39,8 @@ int pixels_to_bmp(PictureReader& pixels, const std::string& output, const Conver
 // of one is reported and the others still go on; exit_ok only if every one was written.
 int pictures_to_directory(std::span<const std::string> inputs, const std::string& directory,
                           const ConversionOptions& options, std::ostream& errors);
+// A clip's block and trailing bytes (as clip::parse_clip gives them) as a PNG.
+Expected<std::vector<std::uint8_t>> clip_png(std::span<const std::uint8_t> clip, const PngOptions& options);
 // A clip file to a PNG in the display colours.
 int clip_to_png(const std::string& input, const std::string& output, const PngOptions& options, std::ostream& errors);
 // Any picture to a clip file, if it fits one block. The options' fitting is not used.

@@ -138,27 +138,10 @@ async function convert({ picture, name, method, fit, code }) {
   }
 }
 
-// Where a clip and its PNG are while pixprep turns one into the other.
-const clipPath = '/clip.rvx';
-const pngPath = '/clip.png';
-
 async function clipPng({ id, bytes, code }) {
   await load(code);
   messages = [];
-  pixprep.FS.writeFile(clipPath, bytes);
-  let png = null;
-  try {
-    const status = withString(clipPath, (clip) => withString(pngPath, (out) => pixprep._web_clip_to_png(clip, out)));
-    if (status === 0) png = pixprep.FS.readFile(pngPath);
-  } finally {
-    for (const path of [clipPath, pngPath]) {
-      try {
-        pixprep.FS.unlink(path);
-      } catch {
-        // never made
-      }
-    }
-  }
+  const png = withBytes(bytes, (at) => takeBytes((sizeAt) => pixprep._web_clip_to_png(at, bytes.length, sizeAt)));
   postMessage({ id, png }, png ? [png.buffer] : []);
 }
 

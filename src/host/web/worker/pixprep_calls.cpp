@@ -1,20 +1,23 @@
 // pixprep's side of the page, the module the page's worker loads (convert-worker.js) the first
 // time a picture needs converting or a clip making into a PNG, so that the programs' own
-// module stays small: a clip to a PNG as `pixprep png` writes it (file names in the worker's
-// in-memory file system), and the conversions of pictures given as bytes, each a bitmap back.
-// Messages go to standard error, which the worker hands to the page.
+// module stays small: a clip to a PNG as `pixprep png` writes it, and the conversions of
+// pictures given as bytes, each handed back as bytes. Messages go to standard error, which the
+// worker hands to the page. No streams and no files: the module needs neither (and is the
+// smaller for it).
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "graphics/clip_file.hpp"
 #include "pixprep/commands/command_line.hpp"
+#include "pixprep/commands/commands.hpp"
 #include "pixprep/conversion.hpp"
 #include "pixprep/reading/bmp_reader.hpp"
 #include "pixprep/rendering/display_colours.hpp"
@@ -23,17 +26,16 @@
 
 namespace {
 
-int run_pixprep(std::vector<std::string> arguments) {
-  const int status = pixprep::run_command_line(arguments, std::cout, std::cerr);
-  std::cout.flush();
-  std::cerr.flush();
-  return status;
+// One line of standard error.
+void report(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fputc('\n', stderr);
 }
 
 // The page's names for the ways of rendering, those of pixprep's --dither.
 std::optional<pixprep::Dithering> dithering_named(const char* name) {
   const std::optional<pixprep::Dithering> dithering = pixprep::dithering_named(name);
-  if (!dithering) std::cerr << "unknown way of rendering: " << name << '\n';
+  if (!dithering) report(std::string("unknown way of rendering: ") + name);
   return dithering;
 }
 
@@ -41,7 +43,7 @@ std::optional<pixprep::Dithering> dithering_named(const char* name) {
 std::uint8_t* hand_over(const std::vector<std::uint8_t>& bytes, std::uint32_t* size) {
   auto* block = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
   if (block == nullptr) {
-    std::cerr << "not enough memory for the converted picture\n";
+    report("not enough memory for the converted picture");
     return nullptr;
   }
   std::memcpy(block, bytes.data(), bytes.size());
@@ -53,10 +55,21 @@ std::uint8_t* hand_over(const std::vector<std::uint8_t>& bytes, std::uint32_t* s
 
 extern "C" {
 
-// A clip to a PNG in the display colours, as `pixprep png` writes it: its preview and its
-// export.
-EMSCRIPTEN_KEEPALIVE int web_clip_to_png(const char* clip, const char* png) {
-  return run_pixprep({"png", "--", clip, png});
+// A clip file's bytes to a PNG in the display colours, as `pixprep png` writes it: its preview
+// and its export. The PNG, or nothing with the reason on standard error.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* web_clip_to_png(const std::uint8_t* file, std::uint32_t length,
+                                                   std::uint32_t* size) {
+  const base::Expected<std::vector<std::uint8_t>> clip = clip::parse_clip(std::span(file, length));
+  if (!clip.ok()) {
+    report(clip.error());
+    return nullptr;
+  }
+  const base::Expected<std::vector<std::uint8_t>> png = pixprep::clip_png(clip.value(), pixprep::PngOptions{});
+  if (!png.ok()) {
+    report(png.error());
+    return nullptr;
+  }
+  return hand_over(png.value(), size);
 }
 
 // The size --fit gives a picture of width x height, as width * 65536 + height (both fit in
@@ -76,7 +89,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* web_rgba_to_bmp(const std::uint8_t* rgba, std
   const std::optional<pixprep::Dithering> dithering = dithering_named(method);
   if (!dithering) return nullptr;
   if (width == 0 || height == 0 || full_width == 0 || full_height == 0) {
-    std::cerr << "the picture has no pixels\n";
+    report("the picture has no pixels");
     return nullptr;
   }
   pixprep::RgbImage picture{width, height, {}};
@@ -101,7 +114,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* web_file_to_bmp(const std::uint8_t* file, std
   options.fitting = fit != 0 ? pixprep::Fitting::fit_screen : pixprep::Fitting::as_is;
   base::Expected<std::vector<std::uint8_t>> bitmap = pixprep::convert_to_bmp(std::span(file, length), options);
   if (!bitmap.ok()) {
-    std::cerr << bitmap.error() << '\n';
+    report(bitmap.error());
     return nullptr;
   }
   return hand_over(bitmap.value(), size);
