@@ -65,9 +65,17 @@ class FrameResampler {
   template <typename SourceFrame>
   void resample_area(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
                      std::size_t pitch_pixels);
+  // The same for an area a few pixels wide (an outline's upright edge), enlarged: each pixel
+  // straight from the source pixels it covers, with none of the rows kept across.
+  template <typename SourceFrame>
+  void resample_narrow(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
+                       std::size_t pitch_pixels) const;
   // The source row resized across, valid in output columns [x0, x1) (indexed from column 0).
   const std::uint32_t* row_across(const Frame& frame, int source_row, int x0, int x1);
   const std::uint32_t* row_across(const IndexedFrame& frame, int source_row, int x0, int x1);
+  // Output column x of source row `source_row`.
+  std::uint32_t pixel_across(const Frame& frame, int source_row, int x) const;
+  std::uint32_t pixel_across(const IndexedFrame& frame, int source_row, int x) const;
   // Output columns [x0, x1) of a row from its source colours.
   void fill_across(const std::uint32_t* source, std::uint32_t* across, int x0, int x1) const;
   // The slot that keeps `source_row` resized across; `filled` if it holds it already.
