@@ -64,6 +64,7 @@ void FrameResampler::prepare(PixelSize source, PixelSize output) {
   source_colours_.assign(static_cast<std::size_t>(source.width), 0);
   across_row_of_.assign(static_cast<std::size_t>(rows_.widest), -1);
   covered_.assign(static_cast<std::size_t>(rows_.widest), nullptr);
+  narrow_across_.assign(static_cast<std::size_t>(source.height) * narrow_width, 0);
 }
 
 std::pair<int, int> FrameResampler::Axis::covering(int source_begin, int source_end) const {
@@ -145,18 +146,26 @@ std::uint32_t FrameResampler::pixel_across(const IndexedFrame& frame, int source
 
 template <typename SourceFrame>
 void FrameResampler::resample_narrow(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
-                                     std::size_t pitch_pixels) const {
+                                     std::size_t pitch_pixels) {
+  const AxisSpan& top = rows_.spans[static_cast<std::size_t>(area.y)];
+  const AxisSpan& bottom = rows_.spans[static_cast<std::size_t>(area.bottom() - 1)];
+  const auto width = static_cast<std::size_t>(area.width);
+  const int source_rows = bottom.first + bottom.count - top.first;
+  for (int r = 0; r < source_rows; ++r)
+    for (int x = area.x; x < area.right(); ++x)
+      narrow_across_[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(x - area.x)] =
+          pixel_across(frame, top.first + r, x);
   for (int y = area.y; y < area.bottom(); ++y) {
     const AxisSpan& span = rows_.spans[static_cast<std::size_t>(y)];
     std::uint32_t* out = area_output + static_cast<std::size_t>(y - area.y) * pitch_pixels;
+    const std::uint32_t* upper = narrow_across_.data() + static_cast<std::size_t>(span.first - top.first) * width;
     if (span.count == 1) {
-      for (int x = area.x; x < area.right(); ++x) out[x - area.x] = pixel_across(frame, span.first, x);
+      for (std::size_t x = 0; x < width; ++x) out[x] = upper[x];
       continue;
     }
+    const std::uint32_t* lower = upper + width;
     const std::uint32_t* shares = &rows_.shares[span.shares_at];
-    for (int x = area.x; x < area.right(); ++x)
-      out[x - area.x] =
-          mix(pixel_across(frame, span.first, x), shares[0], pixel_across(frame, span.first + 1, x), shares[1]);
+    for (std::size_t x = 0; x < width; ++x) out[x] = mix(upper[x], shares[0], lower[x], shares[1]);
   }
 }
 

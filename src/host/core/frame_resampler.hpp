@@ -65,11 +65,11 @@ class FrameResampler {
   template <typename SourceFrame>
   void resample_area(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
                      std::size_t pitch_pixels);
-  // The same for an area a few pixels wide (an outline's upright edge), enlarged: each pixel
-  // straight from the source pixels it covers, with none of the rows kept across.
+  // The same for an area a few pixels wide (an outline's upright edge), enlarged: the few
+  // pixels of each source row under it resized across once, then each output row from them.
   template <typename SourceFrame>
   void resample_narrow(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
-                       std::size_t pitch_pixels) const;
+                       std::size_t pitch_pixels);
   // The source row resized across, valid in output columns [x0, x1) (indexed from column 0).
   const std::uint32_t* row_across(const Frame& frame, int source_row, int x0, int x1);
   const std::uint32_t* row_across(const IndexedFrame& frame, int source_row, int x0, int x1);
@@ -91,6 +91,7 @@ class FrameResampler {
   std::vector<int> across_row_of_;
   std::vector<const std::uint32_t*> covered_;
   std::vector<std::uint32_t> source_colours_;  // an indexed source row's colours
+  std::vector<std::uint32_t> narrow_across_;   // a narrow area's source rows, resized across
 };
 
 // Mixes 0x00RRGGBB colours by shares out of FrameResampler::whole_share; a whole share gives
