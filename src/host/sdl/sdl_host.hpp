@@ -78,6 +78,11 @@ class SharedFramebuffer {
   std::size_t pitch_pixels() const;
   // Sends these rectangles of the pixels to the window; false if it cannot.
   bool send(std::span<const SDL_Rect> rects);
+  // Gives the window this title at once, with the same properties SDL sets. False where SDL
+  // must convert it (anything but printable ASCII).
+  bool set_title(const std::string& title);
+  // Waits until the server has carried out all that was sent.
+  void sync();
 
  private:
   struct Connection;
@@ -106,6 +111,10 @@ class Window {
   PixelRect picture_in_window() const { return picture_rect(points_.width, points_.height); }
   void toggle_fullscreen();
   void set_host_cursor_hidden(bool hidden);
+  // Through the shared framebuffer's connection where it can be: SDL converts the title to
+  // the locale's encoding and back for every change, most of what a move of the band costs
+  // the window system's library.
+  void set_title(const std::string& title);
   SDL_Window* handle() const { return window_.get(); }
 
  private:
@@ -126,6 +135,8 @@ class Window {
   // Destroyed before the window: its connection puts into the window.
   std::unique_ptr<SharedFramebuffer> shared_;
   bool shared_drawn_ = false;
+  // The last title went through the shared framebuffer's connection, not SDL's.
+  bool title_shared_ = false;
   PixelSize size_;    // the window's client area as the window system has it, in pixels
   PixelSize points_;  // the same in the units of mouse events
   // What the surface was last drawn for: a change of either means drawing it all again.
@@ -188,15 +199,12 @@ class Host : public pc::Host, private InputQueue {
   Handled deliver_front(Machine& m) override;
   void update_host_cursor(const Machine& m);
   void end_if_closed();
-  // Gives the window the title show_selection last asked for, if it has not had it yet.
-  void show_pending_title();
 
   std::string title_;
   Refusals refusals_;
   // The last key press was a Ctrl or Alt chord: the text the window system sends for the same
   // key is none of the PC's.
   bool chord_text_follows_ = false;
-  std::optional<std::string> pending_title_;
   mutable std::optional<Video> video_;
   std::unique_ptr<Window> window_;
   Presentation presentation_;

@@ -197,7 +197,6 @@ void Host::take_events() {
 }
 
 void Host::wait_for_event(std::optional<std::chrono::nanoseconds> timeout) {
-  show_pending_title();
   std::optional<std::chrono::milliseconds> limit;
   if (timeout) limit = std::chrono::ceil<std::chrono::milliseconds>(*timeout);
   if (const std::optional<bool> ready = wait_on_window_system(window_->handle(), limit)) {

@@ -45,7 +45,6 @@ void Host::open_window() {
 }
 
 void Host::close_window() {
-  pending_title_.reset();
   window_.reset();
   // Events of the window that is gone must not reach the next one.
   SDL_PumpEvents();
@@ -61,7 +60,6 @@ Nanoseconds Host::wall_ns() const {
 
 void Host::present_if_answered(Machine& m) {
   if (!window_ || m.clock.now_ns() < answered_at_ns_) return;
-  show_pending_title();
   update_host_cursor(m);
   if (!window_->present(m, presentation_)) return;
   last_present_ = Clock::now();

@@ -198,6 +198,18 @@ void Window::show_again() {
   if (drawn_surface_ != nullptr) SDL_UpdateWindowSurface(window_.get());
 }
 
+void Window::set_title(const std::string& title) {
+  if (shared_ && shared_->set_title(title)) {
+    title_shared_ = true;
+    return;
+  }
+  // Two connections carry no order between them: the last title sent on the other is carried
+  // out before this one is sent.
+  if (shared_ && title_shared_) shared_->sync();
+  title_shared_ = false;
+  SDL_SetWindowTitle(window_.get(), title.c_str());
+}
+
 void Window::toggle_fullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -4,6 +4,7 @@
 // the server's word that it has read the last one (its completion event) waits on this
 // connection, waking nobody, until the next frame needs the memory again. Nothing is written
 // into the memory before that word has come, so the server never shows a frame half drawn.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -38,6 +39,8 @@ struct Xlib {
   using WithDisplay = int (*)(Display*);
   using Sync = int (*)(Display*, Bool);
   using NextEvent = int (*)(Display*, XEvent*);
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
   using ShmQueryExtension = Bool (*)(Display*);
   using ShmCreateImage = XImage* (*)(Display*, Visual*, unsigned int, int, char*, XShmSegmentInfo*, unsigned int,
                                      unsigned int);
@@ -55,6 +58,8 @@ struct Xlib {
   WithDisplay connection_number = x11::function<WithDisplay>("XConnectionNumber");
   Sync sync = x11::function<Sync>("XSync");
   NextEvent next_event = x11::function<NextEvent>("XNextEvent");
+  InternAtom intern_atom = x11::function<InternAtom>("XInternAtom");
+  ChangeProperty change_property = x11::function<ChangeProperty>("XChangeProperty");
   ShmQueryExtension shm_query_extension = x11::extension_function<ShmQueryExtension>("XShmQueryExtension");
   WithDisplay shm_get_event_base = x11::extension_function<WithDisplay>("XShmGetEventBase");
   ShmCreateImage shm_create_image = x11::extension_function<ShmCreateImage>("XShmCreateImage");
@@ -64,8 +69,8 @@ struct Xlib {
 
   bool complete() const {
     return open_display && display_string && close_display && get_window_attributes && create_gc && free_gc && flush &&
-           pending && connection_number && sync && next_event && shm_query_extension && shm_get_event_base &&
-           shm_create_image && shm_attach && shm_detach && shm_put_image;
+           pending && connection_number && sync && next_event && intern_atom && change_property &&
+           shm_query_extension && shm_get_event_base && shm_create_image && shm_attach && shm_detach && shm_put_image;
   }
 };
 
@@ -83,6 +88,8 @@ struct SharedFramebuffer::Connection {
   unsigned int depth = 0;
   GC gc = nullptr;
   int completion_event = 0;
+  Atom net_wm_name = None;
+  Atom utf8_string = None;
   unsigned long errors = 0;  // the server's errors on this connection (sdl_x11_errors.cpp)
   XShmSegmentInfo segment{};
   XImage* image = nullptr;
@@ -183,6 +190,8 @@ std::unique_ptr<SharedFramebuffer> SharedFramebuffer::open(SDL_Window* window) {
   connection->visual = attributes.visual;
   connection->depth = static_cast<unsigned>(attributes.depth);
   connection->completion_event = x.shm_get_event_base(connection->display) + ShmCompletion;
+  connection->net_wm_name = x.intern_atom(connection->display, "_NET_WM_NAME", False);
+  connection->utf8_string = x.intern_atom(connection->display, "UTF8_STRING", False);
   XGCValues values{};
   values.graphics_exposures = False;
   connection->gc = x.create_gc(connection->display, sdl->window, GCGraphicsExposures, &values);
@@ -230,6 +239,26 @@ bool SharedFramebuffer::send(std::span<const SDL_Rect> rects) {
   return true;
 }
 
+bool SharedFramebuffer::set_title(const std::string& title) {
+  Connection& c = *connection_;
+  if (c.failed || c.net_wm_name == None || c.utf8_string == None) return false;
+  // Printable ASCII is the same bytes in every encoding SDL could convert it to; anything else
+  // is left to SDL's conversion.
+  for (const char ch : title)
+    if (ch < 0x20 || ch > 0x7E) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+  const int length = static_cast<int>(title.size());
+  // The two properties SDL sets, as it sets them for such a title.
+  xlib().change_property(c.display, c.window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
+  xlib().change_property(c.display, c.window, c.net_wm_name, c.utf8_string, 8, PropModeReplace, bytes, length);
+  // At once, so that the server's notices of the change reach SDL's connection before the host
+  // next waits on it, and are read then rather than waking it.
+  xlib().flush(c.display);
+  return true;
+}
+
+void SharedFramebuffer::sync() { xlib().sync(connection_->display, False); }
+
 #else
 
 struct SharedFramebuffer::Connection {};
@@ -243,6 +272,8 @@ std::uint32_t* SharedFramebuffer::pixels(PixelSize, bool& made_anew) {
 }
 std::size_t SharedFramebuffer::pitch_pixels() const { return 0; }
 bool SharedFramebuffer::send(std::span<const SDL_Rect>) { return false; }
+bool SharedFramebuffer::set_title(const std::string&) { return false; }
+void SharedFramebuffer::sync() {}
 
 #endif
 
