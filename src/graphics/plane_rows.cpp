@@ -105,6 +105,7 @@ void unpack_from(std::size_t k, const std::uint8_t* planes, std::uint32_t width,
 
 Instructions best_supported() {
 #if defined(PLANE_ROWS_AVX2)
+  if (x86::has_gfni()) return Instructions::gfni;
   if (x86::has_avx2()) return Instructions::avx2;
 #endif
 #if defined(PLANE_ROWS_SSE2)
@@ -131,6 +132,12 @@ bool supported(Instructions with) {
 #else
       return false;
 #endif
+    case Instructions::gfni:
+#if defined(PLANE_ROWS_AVX2)
+      return x86::has_gfni();
+#else
+      return false;
+#endif
   }
   return false;
 }
@@ -140,7 +147,7 @@ void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row
   std::size_t k = 0;
   // Each version leaves what is too short for its groups to the next one down.
 #if defined(PLANE_ROWS_AVX2)
-  if (with == Instructions::avx2) k = x86::pack_avx2(pixels, width, plane_row_bytes, out);
+  if (with == Instructions::avx2 || with == Instructions::gfni) k = x86::pack_avx2(pixels, width, plane_row_bytes, out);
 #endif
 #if defined(PLANE_ROWS_SSE2)
   if (with != Instructions::portable)
@@ -158,6 +165,7 @@ void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_r
   std::size_t k = 0;
 #if defined(PLANE_ROWS_AVX2)
   if (with == Instructions::avx2) k = x86::unpack_avx2(planes, width, plane_row_bytes, how, screen);
+  if (with == Instructions::gfni) k = x86::unpack_gfni(planes, width, plane_row_bytes, how, screen);
 #endif
 #if defined(PLANE_ROWS_SSE2)
   if (with != Instructions::portable)

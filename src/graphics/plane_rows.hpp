@@ -9,9 +9,10 @@ namespace plane_rows {
 
 enum class Combine : std::uint8_t { copy, exclusive_or, inclusive_or, and_, copy_inverted };
 
-// The instruction sets the conversions have a version for. Every version gives the same bytes;
-// the plain functions below take the best one the processor has.
-enum class Instructions : std::uint8_t { portable, sse2, avx2 };
+// The instruction sets the conversions have a version for (gfni: AVX2 with the Galois field
+// instructions, which unpack differently; packing is AVX2's). Every version gives the same
+// bytes; the plain functions below take the best one the processor has.
+enum class Instructions : std::uint8_t { portable, sse2, avx2, gfni };
 bool supported(Instructions with);
 
 // Packs `width` pixels into the four plane rows at `out`; unused low bits are written as 0.

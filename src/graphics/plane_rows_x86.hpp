@@ -27,6 +27,10 @@ bool has_avx2();
 std::size_t pack_avx2(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out);
 std::size_t unpack_avx2(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
                         std::uint8_t* screen);
+// AVX2 and GFNI together.
+bool has_gfni();
+std::size_t unpack_gfni(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
+                        std::uint8_t* screen);
 #endif
 
 }  // namespace plane_rows::x86

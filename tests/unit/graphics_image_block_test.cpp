@@ -339,7 +339,7 @@ TEST(PlaneRows, EveryVersionMatchesThePlainLayout) {
   };
   std::uint32_t seed = 12345;
   const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-  for (Instructions with : {Instructions::portable, Instructions::sse2, Instructions::avx2}) {
+  for (Instructions with : {Instructions::portable, Instructions::sse2, Instructions::avx2, Instructions::gfni}) {
     if (!plane_rows::supported(with)) continue;
     for (int round = 0; round < 400; ++round) {
       const std::uint32_t width = round < 100 ? static_cast<std::uint32_t>(round + 1) : 1 + next() % 700;
