@@ -87,8 +87,10 @@ BENCHMARK(BM_render_frame_640x480);
 
 // One move of a band over a 640 x 350 picture in a 1280 x 960 window: the old outline's four
 // edges and the new one's, each resized from the frame of colour indexes into the window's
-// pixels, as the window host sends them.
+// pixels, as the window host sends them; with the argument 1, the four upright edges alone
+// (areas two pixels wide).
 void BM_resample_outline_move_1280x960(benchmark::State& state) {
+  const bool upright_only = state.range(0) == 1;
   pc::IndexedFrame frame;
   frame.width = 640;
   frame.height = 350;
@@ -102,9 +104,12 @@ void BM_resample_outline_move_1280x960(benchmark::State& state) {
   std::vector<pc::PixelRect> areas;
   for (const int right : {387, 404}) {
     const int bottom = right - 115;
-    for (const pc::PixelRect edge : {pc::PixelRect{100, 80, right - 99, 1}, pc::PixelRect{100, bottom, right - 99, 1},
-                                     pc::PixelRect{100, 80, 1, bottom - 79}, pc::PixelRect{right, 80, 1, bottom - 79}})
-      areas.push_back(resampler.output_area_for(edge));
+    if (!upright_only) {
+      areas.push_back(resampler.output_area_for({100, 80, right - 99, 1}));
+      areas.push_back(resampler.output_area_for({100, bottom, right - 99, 1}));
+    }
+    areas.push_back(resampler.output_area_for({100, 80, 1, bottom - 79}));
+    areas.push_back(resampler.output_area_for({right, 80, 1, bottom - 79}));
   }
   for (auto _ : state) {
     for (const pc::PixelRect& area : areas)
@@ -113,7 +118,7 @@ void BM_resample_outline_move_1280x960(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_resample_outline_move_1280x960);
+BENCHMARK(BM_resample_outline_move_1280x960)->Arg(0)->Arg(1);
 
 }  // namespace
 
