@@ -143,7 +143,7 @@ bool supported(Instructions with) {
 }
 
 void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out,
-          Instructions with) {
+          [[maybe_unused]] Instructions with) {
   std::size_t k = 0;
   // Each version leaves what is too short for its groups to the next one down.
 #if defined(PLANE_ROWS_AVX2)
@@ -161,7 +161,7 @@ void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row
 }
 
 void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
-            std::uint8_t* screen, Instructions with) {
+            std::uint8_t* screen, [[maybe_unused]] Instructions with) {
   std::size_t k = 0;
 #if defined(PLANE_ROWS_AVX2)
   if (with == Instructions::avx2) k = x86::unpack_avx2(planes, width, plane_row_bytes, how, screen);
