@@ -1,5 +1,6 @@
 // Image block capture and drawing of a full-width 640 x 204 block against a plain copy of the
-// 130,560 pixel bytes it covers, and the conversion of a 640 x 480 screen into an RGB frame.
+// 130,560 pixel bytes it covers, the conversion of a 640 x 480 screen into an RGB frame, and
+// the resizing a window host does for one move of a band's outline.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
+#include "host/core/frame_resampler.hpp"
 #include "host/headless/headless_host.hpp"
 #include "pc/frame.hpp"
 #include "pc/machine.hpp"
@@ -82,6 +84,41 @@ void BM_render_frame_640x480(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_render_frame_640x480);
+
+// One move of a band over a 640 x 350 picture in a 1280 x 960 window: the old outline's four
+// edges and the new one's, each resized from the frame of colour indexes into the window's
+// pixels, as the window host sends them; with the argument 1, the four upright edges alone
+// (areas two pixels wide).
+void BM_resample_outline_move_1280x960(benchmark::State& state) {
+  const bool upright_only = state.range(0) == 1;
+  pc::IndexedFrame frame;
+  frame.width = 640;
+  frame.height = 350;
+  frame.indexes.resize(640 * 350);
+  std::uint32_t seed = 1;
+  for (auto& index : frame.indexes) index = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 28);
+  for (std::size_t i = 0; i < frame.colours.size(); ++i) frame.colours[i] = static_cast<std::uint32_t>(i * 0x0F0E0D);
+  pc::FrameResampler resampler;
+  resampler.prepare({640, 350}, {1280, 960});
+  std::vector<std::uint32_t> window(1280 * 960);
+  std::vector<pc::PixelRect> areas;
+  for (const int right : {387, 404}) {
+    const int bottom = right - 115;
+    if (!upright_only) {
+      areas.push_back(resampler.output_area_for({100, 80, right - 99, 1}));
+      areas.push_back(resampler.output_area_for({100, bottom, right - 99, 1}));
+    }
+    areas.push_back(resampler.output_area_for({100, 80, 1, bottom - 79}));
+    areas.push_back(resampler.output_area_for({right, 80, 1, bottom - 79}));
+  }
+  for (auto _ : state) {
+    for (const pc::PixelRect& area : areas)
+      resampler.resample(frame, area, window.data() + static_cast<std::size_t>(area.y) * 1280 + area.x, 1280);
+    benchmark::DoNotOptimize(window.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_resample_outline_move_1280x960)->Arg(0)->Arg(1);
 
 }  // namespace
 

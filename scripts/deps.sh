@@ -16,7 +16,7 @@ web_test="$web chromium firefox-esr imagemagick webp libavif-bin"
 # debian/control), and what its checks run: lintian, GNOME's thumbnailer sandbox (bwrap), the
 # file type as desktops look it up (xdg-mime, gio), the AppStream validator; zenity is the file
 # chooser of the desktop entries started with no file.
-build_deps="build-essential cmake pkg-config libsdl2-dev libx11-dev console-setup-linux $pictures"
+build_deps="build-essential cmake pkg-config libsdl2-dev libx11-dev libxext-dev console-setup-linux $pictures"
 package="$build_deps libgtest-dev debhelper lintian"
 package_test="$package bubblewrap xdg-utils libglib2.0-bin shared-mime-info appstream desktop-file-utils zenity"
 case "${1:-}" in

@@ -1,5 +1,6 @@
-// Eight or sixteen pixels are packed or unpacked at a time, so that a full-width block costs a
-// small multiple of a plain copy of its pixels.
+// Eight pixels at a time in portable code, more where the processor has vector instructions
+// (plane_rows_sse2.cpp, plane_rows_avx2.cpp), so that a full-width block costs a small multiple
+// of a plain copy of its pixels.
 #include "graphics/plane_rows.hpp"
 
 #include <algorithm>
@@ -7,9 +8,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "graphics/plane_rows_x86.hpp"
 
 namespace plane_rows {
 
@@ -77,111 +76,18 @@ std::uint64_t combine(std::uint64_t screen, std::uint64_t block, Combine how) {
   return screen;
 }
 
-}  // namespace
-
-void pack_portable(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out) {
-  const std::uint32_t whole = width / 8;
-  for (std::uint32_t k = 0; k < whole; ++k) pack_eight(load_le64(pixels + 8 * k), plane_row_bytes, out + k);
+// The row from plane byte `k` (pixel 8k) on, eight pixels at a time.
+void pack_from(std::size_t k, const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes,
+               std::uint8_t* out) {
+  const std::size_t whole = width / 8;
+  for (; k < whole; ++k) pack_eight(load_le64(pixels + 8 * k), plane_row_bytes, out + k);
   if (width % 8 != 0) pack_rest(pixels + 8 * whole, width % 8, plane_row_bytes, out + whole);
 }
 
-void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out) {
-#if defined(__SSE2__)
-  // Sixteen pixels at a time: after reversing the order of each eight, bit 7 of every byte,
-  // shifted in from bit p, is one plane's two bytes, as the movemask instruction collects them.
-  std::uint32_t k = 0;
-  for (; 8 * k + 16 <= width; k += 2) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 8 * k));
-    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
-    v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
-    const auto put = [&](std::size_t plane_row, int shift) {
-      const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_slli_epi64(v, shift)));
-      out[plane_row * plane_row_bytes + k] = static_cast<std::uint8_t>(bits);
-      out[plane_row * plane_row_bytes + k + 1] = static_cast<std::uint8_t>(bits >> 8);
-    };
-    put(0, 4);  // plane 3
-    put(1, 5);
-    put(2, 6);
-    put(3, 7);  // plane 0
-  }
-  pack_portable(pixels + 8 * k, width - 8 * k, plane_row_bytes, out + k);
-#else
-  pack_portable(pixels, width, plane_row_bytes, out);
-#endif
-}
-
-#if defined(__SSE2__)
-namespace {
-
-const __m128i bit_of_lane = _mm_set_epi8(0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, static_cast<char>(0x80), 0x01, 0x02,
-                                         0x04, 0x08, 0x10, 0x20, 0x40, static_cast<char>(0x80));
-
-// Sixteen pixels from `planes`: the lanes of `plane_3` to `plane_0` each hold the plane byte of
-// their pixel; lane i keeps the plane's bit where that byte has bit 7 - i % 8 set.
-__m128i assemble(__m128i plane_3, __m128i plane_2, __m128i plane_1, __m128i plane_0) {
-  const auto bit = [](__m128i bytes) { return _mm_min_epu8(_mm_and_si128(bytes, bit_of_lane), _mm_set1_epi8(1)); };
-  __m128i pixels = bit(plane_3);
-  pixels = _mm_or_si128(_mm_slli_epi16(pixels, 1), bit(plane_2));
-  pixels = _mm_or_si128(_mm_slli_epi16(pixels, 1), bit(plane_1));
-  return _mm_or_si128(_mm_slli_epi16(pixels, 1), bit(plane_0));
-}
-
-// Thirty-two block pixels from four bytes of each plane. The sixteen bytes are interleaved
-// until each plane byte fills the eight lanes of its pixels.
-void unpack_thirty_two(const std::uint8_t* planes, std::size_t plane_row_bytes, __m128i& first, __m128i& second) {
-  const auto four_bytes = [&](int plane_row) {
-    std::uint32_t bytes;
-    std::memcpy(&bytes, planes + plane_row * plane_row_bytes, sizeof bytes);
-    return _mm_cvtsi32_si128(static_cast<int>(bytes));
-  };
-  // Pairs of bytes (k, k+1) and (k+2, k+3) of planes 3, 2, 1, 0: [3a 2a 1a 0a 3b 2b 1b 0b].
-  const __m128i planes_3_2 = _mm_unpacklo_epi16(four_bytes(0), four_bytes(1));
-  const __m128i planes_1_0 = _mm_unpacklo_epi16(four_bytes(2), four_bytes(3));
-  const __m128i pairs = _mm_unpacklo_epi32(planes_3_2, planes_1_0);
-  const auto sixteen = [](__m128i pairs) {
-    const __m128i doubled = _mm_unpacklo_epi8(pairs, pairs);
-    const __m128i high = _mm_unpacklo_epi16(doubled, doubled);  // planes 3 and 2, each byte four times
-    const __m128i low = _mm_unpackhi_epi16(doubled, doubled);   // planes 1 and 0
-    return assemble(_mm_unpacklo_epi32(high, high), _mm_unpackhi_epi32(high, high), _mm_unpacklo_epi32(low, low),
-                    _mm_unpackhi_epi32(low, low));
-  };
-  first = sixteen(pairs);
-  second = sixteen(_mm_unpackhi_epi64(pairs, pairs));
-}
-
-__m128i combine(__m128i screen, __m128i block, Combine how) {
-  switch (how) {
-    case Combine::copy: return block;
-    case Combine::exclusive_or: return _mm_xor_si128(screen, block);
-    case Combine::inclusive_or: return _mm_or_si128(screen, block);
-    case Combine::and_: return _mm_and_si128(screen, block);
-    case Combine::copy_inverted: return _mm_xor_si128(block, _mm_set1_epi8(0x0F));
-  }
-  return screen;
-}
-
-}  // namespace
-#endif
-
-void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
-            std::uint8_t* screen) {
-  std::uint32_t start = 0;
-#if defined(__SSE2__)
-  for (; 8 * start + 32 <= width; start += 4) {
-    auto* dst = reinterpret_cast<__m128i*>(screen + 8 * start);
-    __m128i first, second;
-    unpack_thirty_two(planes + start, plane_row_bytes, first, second);
-    if (how != Combine::copy) {
-      first = combine(_mm_loadu_si128(dst), first, how);
-      second = combine(_mm_loadu_si128(dst + 1), second, how);
-    }
-    _mm_storeu_si128(dst, first);
-    _mm_storeu_si128(dst + 1, second);
-  }
-#endif
-  const std::uint32_t whole = width / 8;
-  for (std::uint32_t k = start; k < whole; ++k) {
+void unpack_from(std::size_t k, const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes,
+                 Combine how, std::uint8_t* screen) {
+  const std::size_t whole = width / 8;
+  for (; k < whole; ++k) {
     std::uint8_t* dst = screen + 8 * k;
     const std::uint64_t block = unpack_eight(planes + k, plane_row_bytes);
     store_le64(dst, how == Combine::copy ? block : combine(load_le64(dst), block, how));
@@ -195,6 +101,82 @@ void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_r
     store_le64(drawn, combine(load_le64(current), unpack_eight(planes + whole, plane_row_bytes), how));
     std::copy_n(drawn, rest, dst);
   }
+}
+
+Instructions best_supported() {
+#if defined(PLANE_ROWS_AVX2)
+  if (x86::has_gfni()) return Instructions::gfni;
+  if (x86::has_avx2()) return Instructions::avx2;
+#endif
+#if defined(PLANE_ROWS_SSE2)
+  return Instructions::sse2;
+#else
+  return Instructions::portable;
+#endif
+}
+
+}  // namespace
+
+bool supported(Instructions with) {
+  switch (with) {
+    case Instructions::portable: return true;
+    case Instructions::sse2:
+#if defined(PLANE_ROWS_SSE2)
+      return true;
+#else
+      return false;
+#endif
+    case Instructions::avx2:
+#if defined(PLANE_ROWS_AVX2)
+      return x86::has_avx2();
+#else
+      return false;
+#endif
+    case Instructions::gfni:
+#if defined(PLANE_ROWS_AVX2)
+      return x86::has_gfni();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out,
+          [[maybe_unused]] Instructions with) {
+  std::size_t k = 0;
+  // Each version leaves what is too short for its groups to the next one down.
+#if defined(PLANE_ROWS_AVX2)
+  if (with == Instructions::avx2 || with == Instructions::gfni) k = x86::pack_avx2(pixels, width, plane_row_bytes, out);
+#endif
+#if defined(PLANE_ROWS_SSE2)
+  if (with != Instructions::portable)
+    k += x86::pack_sse2(pixels + 8 * k, static_cast<std::uint32_t>(width - 8 * k), plane_row_bytes, out + k);
+#endif
+  pack_from(k, pixels, width, plane_row_bytes, out);
+}
+
+void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out) {
+  pack(pixels, width, plane_row_bytes, out, best_supported());
+}
+
+void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
+            std::uint8_t* screen, [[maybe_unused]] Instructions with) {
+  std::size_t k = 0;
+#if defined(PLANE_ROWS_AVX2)
+  if (with == Instructions::avx2) k = x86::unpack_avx2(planes, width, plane_row_bytes, how, screen);
+  if (with == Instructions::gfni) k = x86::unpack_gfni(planes, width, plane_row_bytes, how, screen);
+#endif
+#if defined(PLANE_ROWS_SSE2)
+  if (with != Instructions::portable)
+    k += x86::unpack_sse2(planes + k, static_cast<std::uint32_t>(width - 8 * k), plane_row_bytes, how, screen + 8 * k);
+#endif
+  unpack_from(k, planes, width, plane_row_bytes, how, screen);
+}
+
+void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
+            std::uint8_t* screen) {
+  unpack(planes, width, plane_row_bytes, how, screen, best_supported());
 }
 
 }  // namespace plane_rows

@@ -7,16 +7,24 @@
 
 namespace plane_rows {
 
+enum class Combine : std::uint8_t { copy, exclusive_or, inclusive_or, and_, copy_inverted };
+
+// The instruction sets the conversions have a version for (gfni: AVX2 with the Galois field
+// instructions, which unpack differently; packing is AVX2's). Every version gives the same
+// bytes; the plain functions below take the best one the processor has.
+enum class Instructions : std::uint8_t { portable, sse2, avx2, gfni };
+bool supported(Instructions with);
+
 // Packs `width` pixels into the four plane rows at `out`; unused low bits are written as 0.
 void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out);
-// The same with no processor-specific instructions (what pack uses where it has none).
-void pack_portable(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out);
-
-enum class Combine : std::uint8_t { copy, exclusive_or, inclusive_or, and_, copy_inverted };
+void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out,
+          Instructions with);
 
 // Draws the four plane rows at `planes` onto `width` screen pixels, combining each block pixel
 // with the screen pixel as `how` says. Screen pixels past `width` are never touched.
 void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
             std::uint8_t* screen);
+void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
+            std::uint8_t* screen, Instructions with);
 
 }  // namespace plane_rows

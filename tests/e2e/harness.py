@@ -242,6 +242,16 @@ def window_cardinals(display_name, window_id, property_name):
         x.close()
 
 
+def window_names(display_name, window_id):
+    """A window's two names, as bytes: the old one (WM_NAME) and the one in UTF-8
+    (_NET_WM_NAME), which window managers read."""
+    x = _Xlib(display_name)
+    try:
+        return _property(x, window_id, "WM_NAME")[1], _property(x, window_id, "_NET_WM_NAME")[1]
+    finally:
+        x.close()
+
+
 def top_level_windows_named(display_name, title):
     """The root window's children whose _NET_WM_NAME is `title`, mapped or not (xdotool's
     search finds visible windows only, and by a pattern)."""

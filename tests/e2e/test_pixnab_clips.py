@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from converter import CONFIRMATION_WAIT, X_MAX, Y_MAX, Converter, first_pass_colour, later_pass_colour  # noqa: E402
-from harness import TIMEOUT_SCALE, check, main, wait_until  # noqa: E402
+from harness import TIMEOUT_SCALE, check, main, wait_until, window_names  # noqa: E402
 from pictures import Picture, clip_file_start, scrambled, write_bmp  # noqa: E402
 from screen_reading import ExpectedScreen  # noqa: E402
 
@@ -146,6 +146,8 @@ def test_the_title_tells_each_outline_its_clip_and_whether_it_fits(session):
             told = wait_until(lambda: (lambda t: t if t.startswith(f"{plain} - {pixels}") else None)(window_title(converter)),
                               what=f"the title for {pixels}")
             readout = told[len(plain) + 3:]
+            names = window_names(session.server.display, converter.window)
+            check(names == (told.encode(), told.encode()), f"the window's two names {names} for {told!r}")
             if "too large" in readout:
                 time.sleep(max(0.0, CONFIRMATION_WAIT * TIMEOUT_SCALE - (time.monotonic() - converter.anchored_at)))
                 converter.down()

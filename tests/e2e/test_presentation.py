@@ -4,6 +4,7 @@ the band's confirmation delay is half a second of wall time while the pointer mo
 window updated only where the screen changed shows exactly what drawing it whole shows, at
 every size."""
 
+import ctypes
 import os
 import sys
 import tempfile
@@ -11,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from converter import Converter, first_pass_colour  # noqa: E402
-from harness import TIMEOUT_SCALE, ScreenProbe, check, main  # noqa: E402
+from harness import TIMEOUT_SCALE, ScreenProbe, check, main, wait_until  # noqa: E402
 from pictures import PALETTE_RGB, Picture, write_bmp  # noqa: E402
 from screen_reading import window_point  # noqa: E402
 
@@ -119,6 +120,32 @@ def check_same_as_drawn_whole(app, what):
             if parts.rgb != whole.rgb else []
         check(not differing, f"{what}: {len(differing)} window pixels differ from the whole redraw {toggle}, "
                              f"the first at {differing[:5]}")
+
+
+def test_what_another_window_covered_is_shown_again_once_it_goes(session):
+    """A window of another program over part of the picture, then gone: the window system asks
+    for what it covered, and the picture comes back there, as it is (not left as the other
+    window's pixels, not drawn again only where the screen changed)."""
+    with tempfile.TemporaryDirectory() as directory, ScreenProbe(session.server.display) as probe:
+        converter = start(session, directory)
+        window = converter.window
+        lib = probe.x.lib
+        lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        lib.XMapWindow.argtypes = lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        grey, green = PALETTE_RGB[7], (0, 255, 0)
+        points = [window_point(320, 175), window_point(100, 50), window_point(450, 250)]
+        for _ in range(3):
+            # A child of the window, so that it lies over the picture wherever the window is.
+            cover = lib.XCreateSimpleWindow(probe.x.display, window, 100, 50, 1000, 700, 0, 0, 0x00FF00)
+            lib.XMapWindow(probe.x.display, cover)
+            lib.XFlush(probe.x.display)
+            wait_until(lambda: probe.pixels(window, points) == [green] * 3, what="the other window shown")
+            lib.XDestroyWindow(probe.x.display, cover)
+            lib.XFlush(probe.x.display)
+            wait_until(lambda: probe.pixels(window, points) == [grey] * 3, what="the picture shown again")
+        converter.app.kill()
 
 
 def test_changed_parts_drawn_equal_the_whole_screen_drawn_at_every_size(session):

@@ -219,14 +219,18 @@ TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
     from_indexes.prepare(c.source, c.output);
     from_indexes.resample(indexed, out.data(), static_cast<std::size_t>(c.output.width));
     EXPECT_EQ(out, expected) << c.source.width << " x " << c.source.height << " to " << c.output.width;
-    const pc::PixelRect area = from_indexes.output_area_for({5, 7, 30, 20});
-    std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width) * area.height);
-    from_indexes.resample(indexed, area, part.data(), static_cast<std::size_t>(area.width));
-    for (int y = 0; y < area.height; ++y)
-      for (int x = 0; x < area.width; ++x)
-        ASSERT_EQ(part[static_cast<std::size_t>(y) * area.width + x],
-                  expected[static_cast<std::size_t>(area.y + y) * c.output.width + area.x + x])
-            << "area pixel " << x << "," << y;
+    // A block, and upright edges one and two pixels wide (which take the narrow way).
+    for (const pc::PixelRect changed :
+         {pc::PixelRect{5, 7, 30, 20}, pc::PixelRect{9, 3, 1, 40}, pc::PixelRect{0, 0, 2, 9}}) {
+      const pc::PixelRect area = from_indexes.output_area_for(changed);
+      std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width) * area.height);
+      from_indexes.resample(indexed, area, part.data(), static_cast<std::size_t>(area.width));
+      for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+          ASSERT_EQ(part[static_cast<std::size_t>(y) * area.width + x],
+                    expected[static_cast<std::size_t>(area.y + y) * c.output.width + area.x + x])
+              << "area " << changed.x << "," << changed.y << ", pixel " << x << "," << y;
+    }
   }
 }
 

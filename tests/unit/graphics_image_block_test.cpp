@@ -304,16 +304,68 @@ TEST(ImageBlockGeometry, HeaderAndSizes) {
 
 namespace {
 
-TEST(PlaneRows, FastAndPortablePackingAgree) {
+// Plane rows built and drawn bit by bit from the layout, for every version the processor
+// runs: random widths (every group size and remainder each version has), random pixels, every
+// way of combining, and canaries past the row on both sides.
+struct PlainPlaneRows {
+  static std::vector<std::uint8_t> pack(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::size_t b) {
+    std::vector<std::uint8_t> planes(4 * b, 0);
+    for (std::uint32_t x = 0; x < width; ++x)
+      for (int p = 0; p < 4; ++p)
+        if (pixels[x] & (1 << p)) planes[(3 - p) * b + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    return planes;
+  }
+  static std::uint8_t block_pixel(const std::vector<std::uint8_t>& planes, std::size_t b, std::uint32_t x) {
+    std::uint8_t index = 0;
+    for (int p = 0; p < 4; ++p)
+      if (planes[(3 - p) * b + x / 8] & (0x80 >> (x % 8))) index |= static_cast<std::uint8_t>(1 << p);
+    return index;
+  }
+};
+
+TEST(PlaneRows, EveryVersionMatchesThePlainLayout) {
+  using plane_rows::Combine;
+  using plane_rows::Instructions;
+  struct Way {
+    Combine how;
+    std::uint8_t (*combine)(std::uint8_t screen, std::uint8_t block);
+  };
+  const Way ways[] = {
+      {Combine::copy, [](std::uint8_t, std::uint8_t b) { return b; }},
+      {Combine::exclusive_or, [](std::uint8_t s, std::uint8_t b) -> std::uint8_t { return s ^ b; }},
+      {Combine::inclusive_or, [](std::uint8_t s, std::uint8_t b) -> std::uint8_t { return s | b; }},
+      {Combine::and_, [](std::uint8_t s, std::uint8_t b) -> std::uint8_t { return s & b; }},
+      {Combine::copy_inverted, [](std::uint8_t, std::uint8_t b) -> std::uint8_t { return b ^ 0x0F; }},
+  };
   std::uint32_t seed = 12345;
-  std::vector<std::uint8_t> pixels(640);
-  for (auto& p : pixels) p = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 28);
-  for (std::uint32_t width = 1; width <= 640; width += (width < 80 ? 1 : 37)) {
-    const std::size_t b = image_block::plane_row_bytes(width);
-    std::vector<std::uint8_t> fast(4 * b, 0xEE), portable(4 * b, 0xEE);
-    plane_rows::pack(pixels.data(), width, b, fast.data());
-    plane_rows::pack_portable(pixels.data(), width, b, portable.data());
-    ASSERT_EQ(fast, portable) << width;
+  const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (Instructions with : {Instructions::portable, Instructions::sse2, Instructions::avx2, Instructions::gfni}) {
+    if (!plane_rows::supported(with)) continue;
+    for (int round = 0; round < 400; ++round) {
+      const std::uint32_t width = round < 100 ? static_cast<std::uint32_t>(round + 1) : 1 + next() % 700;
+      const std::size_t b = image_block::plane_row_bytes(width);
+      std::vector<std::uint8_t> pixels(width);
+      for (auto& p : pixels) p = static_cast<std::uint8_t>(next() & 0x0F);
+      const std::vector<std::uint8_t> expected = PlainPlaneRows::pack(pixels, width, b);
+
+      std::vector<std::uint8_t> packed(4 * b + 2, 0xEE);
+      plane_rows::pack(pixels.data(), width, b, packed.data(), with);
+      ASSERT_EQ(std::vector(packed.begin(), packed.end() - 2), expected) << static_cast<int>(with) << " " << width;
+      ASSERT_EQ(packed[4 * b], 0xEE) << "written past the rows";
+
+      // Random plane bits, unused ones included: they must never reach the screen.
+      std::vector<std::uint8_t> planes(4 * b);
+      for (auto& p : planes) p = static_cast<std::uint8_t>(next());
+      for (const Way& way : ways) {
+        std::vector<std::uint8_t> screen(width + 64);
+        for (auto& s : screen) s = static_cast<std::uint8_t>(next() & 0x0F);
+        std::vector<std::uint8_t> drawn = screen;
+        plane_rows::unpack(planes.data(), width, b, way.how, drawn.data() + 32, with);
+        for (std::uint32_t x = 0; x < width; ++x)
+          screen[32 + x] = way.combine(screen[32 + x], PlainPlaneRows::block_pixel(planes, b, x));
+        ASSERT_EQ(drawn, screen) << static_cast<int>(with) << " combine " << static_cast<int>(way.how) << " " << width;
+      }
+    }
   }
 }
 

@@ -20,6 +20,10 @@ std::uint32_t mix_span(const std::uint32_t* pixels, int count, const std::uint32
   return ((red_blue >> 8) & 0xFF00FF) | ((green >> 8) & 0x00FF00);
 }
 
+// Areas at most this wide go the narrow way: per row, a few pixels cost less computed in place
+// than resized across into a kept row and copied out.
+constexpr int narrow_width = 8;
+
 }  // namespace
 
 void FrameResampler::Axis::build(int source_extent, int output_extent) {
@@ -60,6 +64,7 @@ void FrameResampler::prepare(PixelSize source, PixelSize output) {
   source_colours_.assign(static_cast<std::size_t>(source.width), 0);
   across_row_of_.assign(static_cast<std::size_t>(rows_.widest), -1);
   covered_.assign(static_cast<std::size_t>(rows_.widest), nullptr);
+  narrow_across_.assign(static_cast<std::size_t>(source.height) * narrow_width, 0);
 }
 
 std::pair<int, int> FrameResampler::Axis::covering(int source_begin, int source_end) const {
@@ -123,12 +128,57 @@ const std::uint32_t* FrameResampler::row_across(const IndexedFrame& frame, int s
   return across;
 }
 
+std::uint32_t FrameResampler::pixel_across(const Frame& frame, int source_row, int x) const {
+  const std::uint32_t* source = frame.pixels.data() + static_cast<std::size_t>(source_row) * source_.width;
+  const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
+  return span.count == 1 ? source[span.first]
+                         : mix_span(source + span.first, span.count, &columns_.shares[span.shares_at]);
+}
+
+std::uint32_t FrameResampler::pixel_across(const IndexedFrame& frame, int source_row, int x) const {
+  const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(source_row) * source_.width;
+  const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
+  if (span.count == 1) return frame.colours[indexes[span.first]];
+  // Enlarged (the only way here): at most two source pixels.
+  const std::uint32_t colours[2] = {frame.colours[indexes[span.first]], frame.colours[indexes[span.first + 1]]};
+  return mix_span(colours, span.count, &columns_.shares[span.shares_at]);
+}
+
+template <typename SourceFrame>
+void FrameResampler::resample_narrow(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
+                                     std::size_t pitch_pixels) {
+  const AxisSpan& top = rows_.spans[static_cast<std::size_t>(area.y)];
+  const AxisSpan& bottom = rows_.spans[static_cast<std::size_t>(area.bottom() - 1)];
+  const auto width = static_cast<std::size_t>(area.width);
+  const int source_rows = bottom.first + bottom.count - top.first;
+  for (int r = 0; r < source_rows; ++r)
+    for (int x = area.x; x < area.right(); ++x)
+      narrow_across_[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(x - area.x)] =
+          pixel_across(frame, top.first + r, x);
+  for (int y = area.y; y < area.bottom(); ++y) {
+    const AxisSpan& span = rows_.spans[static_cast<std::size_t>(y)];
+    std::uint32_t* out = area_output + static_cast<std::size_t>(y - area.y) * pitch_pixels;
+    const std::uint32_t* upper = narrow_across_.data() + static_cast<std::size_t>(span.first - top.first) * width;
+    if (span.count == 1) {
+      for (std::size_t x = 0; x < width; ++x) out[x] = upper[x];
+      continue;
+    }
+    const std::uint32_t* lower = upper + width;
+    const std::uint32_t* shares = &rows_.shares[span.shares_at];
+    for (std::size_t x = 0; x < width; ++x) out[x] = mix(upper[x], shares[0], lower[x], shares[1]);
+  }
+}
+
 template <typename SourceFrame>
 void FrameResampler::resample_area(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
                                    std::size_t pitch_pixels) {
   assert((PixelRect{0, 0, output_.width, output_.height}).contains(area));
   const PixelRect& inside = area;
   if (inside.empty()) return;
+  if (inside.width <= narrow_width && columns_.widest <= 2 && rows_.widest <= 2) {
+    resample_narrow(frame, inside, area_output, pitch_pixels);
+    return;
+  }
   // The frame's rows changed since the last call, and rows kept then hold other columns: none
   // may be used again.
   std::fill(across_row_of_.begin(), across_row_of_.end(), -1);

@@ -65,9 +65,17 @@ class FrameResampler {
   template <typename SourceFrame>
   void resample_area(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
                      std::size_t pitch_pixels);
+  // The same for an area a few pixels wide (an outline's upright edge), enlarged: the few
+  // pixels of each source row under it resized across once, then each output row from them.
+  template <typename SourceFrame>
+  void resample_narrow(const SourceFrame& frame, const PixelRect& area, std::uint32_t* area_output,
+                       std::size_t pitch_pixels);
   // The source row resized across, valid in output columns [x0, x1) (indexed from column 0).
   const std::uint32_t* row_across(const Frame& frame, int source_row, int x0, int x1);
   const std::uint32_t* row_across(const IndexedFrame& frame, int source_row, int x0, int x1);
+  // Output column x of source row `source_row`.
+  std::uint32_t pixel_across(const Frame& frame, int source_row, int x) const;
+  std::uint32_t pixel_across(const IndexedFrame& frame, int source_row, int x) const;
   // Output columns [x0, x1) of a row from its source colours.
   void fill_across(const std::uint32_t* source, std::uint32_t* across, int x0, int x1) const;
   // The slot that keeps `source_row` resized across; `filled` if it holds it already.
@@ -83,6 +91,7 @@ class FrameResampler {
   std::vector<int> across_row_of_;
   std::vector<const std::uint32_t*> covered_;
   std::vector<std::uint32_t> source_colours_;  // an indexed source row's colours
+  std::vector<std::uint32_t> narrow_across_;   // a narrow area's source rows, resized across
 };
 
 // Mixes 0x00RRGGBB colours by shares out of FrameResampler::whole_share; a whole share gives

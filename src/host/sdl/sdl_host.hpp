@@ -60,9 +60,39 @@ std::optional<bool> wait_on_window_system(SDL_Window* window, std::optional<std:
 // grow with every window size a surface is made for.
 void keep_large_blocks_returnable();
 
-// The window and what it takes to show a frame in it: the picture is drawn straight into the
-// window's own surface (the window system's shared framebuffer), only where the frame changed,
-// and only those rectangles are sent.
+// The window's pixels in memory shared with the X server, sent a rectangle at a time with no
+// round trip per frame (sdl_x11_framebuffer.cpp). X11 only: elsewhere SDL's surface serves.
+class SharedFramebuffer {
+ public:
+  // None where the window is not on X11, the server cannot share memory with the program (on
+  // another machine), or the window's pixels are not 0x00RRGGBB in 32 bits.
+  static std::unique_ptr<SharedFramebuffer> open(SDL_Window* window);
+  ~SharedFramebuffer();
+  SharedFramebuffer(const SharedFramebuffer&) = delete;
+  SharedFramebuffer& operator=(const SharedFramebuffer&) = delete;
+
+  // Pixels of `size`, free to be written: the server has read all that was sent from them
+  // (waits for it if need be). `made_anew` when they hold nothing drawn yet. Null where they
+  // cannot be had: the framebuffer is then of no more use.
+  std::uint32_t* pixels(PixelSize size, bool& made_anew);
+  std::size_t pitch_pixels() const;
+  // Sends these rectangles of the pixels to the window; false if it cannot.
+  bool send(std::span<const SDL_Rect> rects);
+  // Gives the window this title at once, with the same properties SDL sets. False where SDL
+  // must convert it (anything but printable ASCII).
+  bool set_title(const std::string& title);
+  // Waits until the server has carried out all that was sent.
+  void sync();
+
+ private:
+  struct Connection;
+  explicit SharedFramebuffer(std::unique_ptr<Connection> connection);
+  std::unique_ptr<Connection> connection_;
+};
+
+// The window and what it takes to show a frame in it: the picture is drawn straight into
+// memory the window system reads (the shared framebuffer, or SDL's window surface), only where
+// the frame changed, and only those rectangles are sent.
 class Window {
  public:
   explicit Window(const std::string& title);
@@ -81,13 +111,32 @@ class Window {
   PixelRect picture_in_window() const { return picture_rect(points_.width, points_.height); }
   void toggle_fullscreen();
   void set_host_cursor_hidden(bool hidden);
+  // Through the shared framebuffer's connection where it can be: SDL converts the title to
+  // the locale's encoding and back for every change, most of what a move of the band costs
+  // the window system's library.
+  void set_title(const std::string& title);
   SDL_Window* handle() const { return window_.get(); }
 
  private:
-  // Resizes `area` of the picture (in its own pixels) from the frame into the surface.
-  void draw(SDL_Surface* surface, Presentation& presentation, const PixelRect& picture, const PixelRect& area);
+  // Pixels the window system shows, as a present writes them.
+  struct Canvas {
+    std::uint8_t* pixels;
+    int pitch;                // bytes
+    SDL_PixelFormat* format;  // none: the frame's own 0x00RRGGBB
+    PixelSize size;
+    bool holds_last_frame;
+  };
+  std::optional<Canvas> shared_canvas();
+  std::optional<Canvas> surface_canvas(SDL_Surface* surface);
+  // Resizes `area` of the picture (in its own pixels) from the frame into the canvas.
+  void draw(const Canvas& canvas, Presentation& presentation, const PixelRect& picture, const PixelRect& area);
 
   WindowHandle window_;
+  // Destroyed before the window: its connection puts into the window.
+  std::unique_ptr<SharedFramebuffer> shared_;
+  bool shared_drawn_ = false;
+  // The last title went through the shared framebuffer's connection, not SDL's.
+  bool title_shared_ = false;
   PixelSize size_;    // the window's client area as the window system has it, in pixels
   PixelSize points_;  // the same in the units of mouse events
   // What the surface was last drawn for: a change of either means drawing it all again.

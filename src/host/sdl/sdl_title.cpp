@@ -6,8 +6,7 @@ namespace pc::sdl {
 
 void Host::show_selection(const std::optional<SelectionReadout>& readout) {
   if (!window_) return;
-  const std::string title = readout ? title_ + " - " + readout->text : title_;
-  SDL_SetWindowTitle(window_->handle(), title.c_str());
+  window_->set_title(readout ? title_ + " - " + readout->text : title_);
 }
 
 }  // namespace pc::sdl

@@ -2,8 +2,12 @@
 // and its pixels crisp. The frame is resized on the processor straight into the window's own
 // surface, by area along each axis where the picture is not a whole multiple of it (so each
 // emulated pixel is a solid block with only its edges blended) and by repeating pixels along
-// the others. Only the rectangles that changed are resized and sent to the window system.
+// the others. Only the rectangles that changed are resized and sent to the window system,
+// through memory shared with the X server where it can be (sdl_x11_framebuffer.cpp), through
+// SDL's window surface elsewhere.
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "base/exit_status.hpp"
 #include "host/sdl/sdl_host.hpp"
@@ -40,6 +44,12 @@ class SurfaceLock {
   bool locked_ = false;
 };
 
+// Rows of 0x00RRGGBB pixels made black.
+void fill_black(std::uint8_t* pixels, int pitch, PixelSize size) {
+  for (int y = 0; y < size.height; ++y)
+    std::memset(pixels + static_cast<std::size_t>(y) * pitch, 0, static_cast<std::size_t>(size.width) * 4);
+}
+
 }  // namespace
 
 Window::Window(const std::string& title) {
@@ -51,13 +61,17 @@ Window::Window(const std::string& title) {
   if (!window_) fail("window");
   set_window_icon(window_.get());
   SDL_SetWindowMinimumSize(window_.get(), minimum_width, minimum_height);
-  if (SDL_GetWindowSurface(window_.get()) == nullptr) fail("window surface");
+  // SDL's surface is made only where the shared framebuffer cannot be: each holds the
+  // window's every pixel.
+  shared_ = SharedFramebuffer::open(window_.get());
+  if (!shared_ && SDL_GetWindowSurface(window_.get()) == nullptr) fail("window surface");
   size_changed();
   SDL_StartTextInput();
 }
 
 void Window::size_changed() {
   drawn_surface_ = nullptr;
+  shared_drawn_ = false;
   // Drawing is in pixels, mouse events in the window's points; the two differ only where the
   // window system scales windows (never on X11, which alone can be asked the real size).
   PixelSize pixels, points;
@@ -77,14 +91,14 @@ bool Window::size_still_right() const {
   return !on_screen || *on_screen == size_;
 }
 
-void Window::draw(SDL_Surface* surface, Presentation& presentation, const PixelRect& picture, const PixelRect& area) {
-  std::uint8_t* destination = static_cast<std::uint8_t*>(surface->pixels) +
-                              static_cast<std::size_t>(picture.y + area.y) * surface->pitch +
-                              static_cast<std::size_t>(picture.x + area.x) * surface->format->BytesPerPixel;
-  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+void Window::draw(const Canvas& canvas, Presentation& presentation, const PixelRect& picture, const PixelRect& area) {
+  const int bytes_per_pixel = canvas.format == nullptr ? 4 : canvas.format->BytesPerPixel;
+  std::uint8_t* destination = canvas.pixels + static_cast<std::size_t>(picture.y + area.y) * canvas.pitch +
+                              static_cast<std::size_t>(picture.x + area.x) * bytes_per_pixel;
+  if (canvas.format == nullptr || canvas.format->format == SDL_PIXELFORMAT_RGB888) {
     // The frame's own format (0x00RRGGBB in 32 bits): written in place.
     presentation.resampler().resample(presentation.frame(), area, reinterpret_cast<std::uint32_t*>(destination),
-                                      static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t));
+                                      static_cast<std::size_t>(canvas.pitch) / sizeof(std::uint32_t));
     return;
   }
   // Any other format: resized into a buffer of the area's size, then converted into place.
@@ -92,38 +106,76 @@ void Window::draw(SDL_Surface* surface, Presentation& presentation, const PixelR
   presentation.resampler().resample(presentation.frame(), area, converted_.data(),
                                     static_cast<std::size_t>(area.width));
   SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGB888, converted_.data(),
-                    area.width * static_cast<int>(sizeof(std::uint32_t)), surface->format->format, destination,
-                    surface->pitch);
+                    area.width * static_cast<int>(sizeof(std::uint32_t)), canvas.format->format, destination,
+                    canvas.pitch);
 }
 
-bool Window::present(Machine& m, Presentation& presentation) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-  if (surface == nullptr) return false;
+std::optional<Window::Canvas> Window::shared_canvas() {
+  bool made_anew = false;
+  std::uint32_t* pixels = shared_->pixels(size_, made_anew);
+  if (pixels == nullptr) return std::nullopt;
+  if (made_anew) shared_drawn_ = false;
+  return Canvas{reinterpret_cast<std::uint8_t*>(pixels), static_cast<int>(shared_->pitch_pixels() * 4), nullptr, size_,
+                shared_drawn_};
+}
+
+std::optional<Window::Canvas> Window::surface_canvas(SDL_Surface* surface) {
+  if (surface == nullptr) return std::nullopt;
   // Where no window manager carried out a change of size, SDL's surface may be larger than the
   // window; the picture is laid out for what the window really shows.
   const PixelSize layout{std::min(size_.width, surface->w), std::min(size_.height, surface->h)};
+  return Canvas{static_cast<std::uint8_t*>(surface->pixels), surface->pitch, surface->format, layout,
+                surface == drawn_surface_ && layout == drawn_size_};
+}
+
+bool Window::present(Machine& m, Presentation& presentation) {
+  std::optional<Canvas> canvas;
+  if (shared_) {
+    canvas = shared_canvas();
+    // A server that stopped answering for it: SDL's surface from now on, drawn whole.
+    if (!canvas) shared_.reset();
+  }
+  SDL_Surface* surface = nullptr;
+  std::optional<SurfaceLock> lock;
+  if (!shared_) {
+    surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr) return false;
+    lock.emplace(surface);
+    if (!lock->locked()) return false;
+    canvas = surface_canvas(surface);
+  }
+  const PixelSize layout = canvas->size;
   const PixelRect picture = picture_rect(layout.width, layout.height);
-  const bool lost = surface != drawn_surface_ || layout != drawn_size_;
   sent_.clear();
-  {
-    const SurfaceLock lock(surface);
-    if (!lock.locked()) return false;
-    const auto drawn = presentation.present(
-        m, {picture.width, picture.height}, lost ? Presentation::Output::lost : Presentation::Output::kept,
-        [&](const PixelRect& area, Presentation::Areas areas) {
-          if (areas == Presentation::Areas::whole) {
-            // Bars only where the picture leaves some; the picture covers all the rest.
-            if (picture != PixelRect{0, 0, layout.width, layout.height}) {
-              const SDL_Rect window{0, 0, layout.width, layout.height};
-              SDL_FillRect(surface, &window, SDL_MapRGB(surface->format, 0, 0, 0));
-            }
-            sent_.push_back({0, 0, layout.width, layout.height});
-          } else {
-            sent_.push_back({picture.x + area.x, picture.y + area.y, area.width, area.height});
-          }
-          draw(surface, presentation, picture, area);
-        });
-    if (!drawn) return false;
+  const auto drawn =
+      presentation.present(m, {picture.width, picture.height},
+                           canvas->holds_last_frame ? Presentation::Output::kept : Presentation::Output::lost,
+                           [&](const PixelRect& area, Presentation::Areas areas) {
+                             if (areas == Presentation::Areas::whole) {
+                               // Bars only where the picture leaves some; the picture covers all the rest.
+                               if (picture != PixelRect{0, 0, layout.width, layout.height}) {
+                                 if (surface != nullptr) {
+                                   const SDL_Rect window{0, 0, layout.width, layout.height};
+                                   SDL_FillRect(surface, &window, SDL_MapRGB(surface->format, 0, 0, 0));
+                                 } else {
+                                   fill_black(canvas->pixels, canvas->pitch, layout);
+                                 }
+                               }
+                               sent_.push_back({0, 0, layout.width, layout.height});
+                             } else {
+                               sent_.push_back({picture.x + area.x, picture.y + area.y, area.width, area.height});
+                             }
+                             draw(*canvas, presentation, picture, area);
+                           });
+  lock.reset();
+  if (!drawn) return false;
+  if (shared_) {
+    shared_drawn_ = true;
+    if (!shared_->send(sent_)) {
+      shared_.reset();
+      size_changed();  // all of it again, through SDL's surface
+    }
+    return true;
   }
   drawn_surface_ = surface;
   drawn_size_ = layout;
@@ -132,7 +184,30 @@ bool Window::present(Machine& m, Presentation& presentation) {
 }
 
 void Window::show_again() {
+  if (shared_) {
+    if (!shared_drawn_) return;
+    bool made_anew = false;
+    if (shared_->pixels(size_, made_anew) == nullptr || made_anew) {
+      shared_drawn_ = false;  // drawn whole at the next present
+      return;
+    }
+    const SDL_Rect all{0, 0, size_.width, size_.height};
+    shared_->send(std::span(&all, 1));
+    return;
+  }
   if (drawn_surface_ != nullptr) SDL_UpdateWindowSurface(window_.get());
+}
+
+void Window::set_title(const std::string& title) {
+  if (shared_ && shared_->set_title(title)) {
+    title_shared_ = true;
+    return;
+  }
+  // Two connections carry no order between them: the last title sent on the other is carried
+  // out before this one is sent.
+  if (shared_ && title_shared_) shared_->sync();
+  title_shared_ = false;
+  SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
 void Window::toggle_fullscreen() {

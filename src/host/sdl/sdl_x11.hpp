@@ -24,7 +24,26 @@ Function function(const char* name) {
   return loaded == nullptr ? nullptr : reinterpret_cast<Function>(dlsym(loaded, name));
 }
 
+// libXext (the shared memory extension), loaded the same way.
+inline void* extension_library() {
+  static void* const loaded = library() == nullptr ? nullptr : dlopen("libXext.so.6", RTLD_NOW | RTLD_GLOBAL);
+  return loaded;
+}
+
+template <typename Function>
+Function extension_function(const char* name) {
+  void* const loaded = extension_library();
+  return loaded == nullptr ? nullptr : reinterpret_cast<Function>(dlsym(loaded, name));
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
+// The server's errors on a connection of the host's own are counted into `*errors` instead of
+// reaching SDL's handler, which ends the program: its owner decides what they mean. One such
+// connection at a time (sdl_x11_errors.cpp). False where the host's handler is not in place
+// (it is put there before SDL starts, or never).
+bool count_errors(Display* display, unsigned long* errors);
+void stop_counting_errors(Display* display);
+
 struct Connection {
   Display* display;
   ::Window window;

@@ -23,11 +23,12 @@ std::optional<bool> wait_on_window_system(SDL_Window* window, std::optional<std:
   static const auto connection = x11::function<ConnectionNumber>("XConnectionNumber");
   if (flush == nullptr || queued == nullptr || connection == nullptr) return std::nullopt;
   Display* display = x->display;
-  // Events SDL or Xlib already hold come first; what the host asked of the server goes out
-  // before it sleeps.
+  // Events SDL or Xlib already hold come first, and so do those the server has sent meanwhile
+  // (the notices of a title just set): read now, they wake nobody later. What the host asked
+  // of the server goes out before it sleeps.
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   flush(display);
-  if (queued(display, QueuedAlready) > 0) return true;
+  if (queued(display, QueuedAfterReading) > 0) return true;
   pollfd server{connection(display), POLLIN, 0};
   const int ready = poll(&server, 1, timeout ? static_cast<int>(timeout->count()) : -1);
   // A signal ends the wait too: SDL turns some into events when it next looks.
