@@ -110,7 +110,11 @@ struct SharedFramebuffer::Connection {
     xlib().shm_detach(display, &segment);
     xlib().sync(display, False);
     shmdt(segment.shmaddr);
-    // The image's own pointers are to the shared memory and to `segment`: neither is Xlib's.
+    destroy_image();
+  }
+
+  // The image's own pointers are to the shared memory and to `segment`: neither is Xlib's.
+  void destroy_image() {
     image->data = nullptr;
     image->obdata = nullptr;
     XDestroyImage(image);
@@ -133,9 +137,7 @@ struct SharedFramebuffer::Connection {
     void* const memory = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
     if (memory == reinterpret_cast<void*>(-1)) {
       if (segment.shmid >= 0) shmctl(segment.shmid, IPC_RMID, nullptr);
-      image->obdata = nullptr;
-      XDestroyImage(image);
-      image = nullptr;
+      destroy_image();
       return false;
     }
     segment.shmaddr = image->data = static_cast<char*>(memory);
@@ -147,11 +149,7 @@ struct SharedFramebuffer::Connection {
     if (!attached) {
       // A server that cannot reach our memory (on another machine): nothing of it to detach.
       shmdt(segment.shmaddr);
-      image->data = nullptr;
-      image->obdata = nullptr;
-      XDestroyImage(image);
-      image = nullptr;
-      segment = {};
+      destroy_image();
       return false;
     }
     return true;
