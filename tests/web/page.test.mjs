@@ -108,7 +108,22 @@ test('dropped files open; a clip is listed with its preview as it is written; Es
   assert.deepEqual(problems, []);
 });
 
-test('outside the canvas, the keyboard alone opens files, picks the colours and downloads', async () => {
+// The file chooser opened by Space on the focused chooser. Headless Chromium has been seen,
+// once in many full runs on a loaded machine, to show no chooser for the press; one more press
+// is still the keyboard alone, and a second miss fails.
+async function chooserFromKeyboard(t, page) {
+  try {
+    const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }), page.keyboard.press('Space')]);
+    return chooser;
+  } catch (error) {
+    t.diagnostic(`no file chooser for the first press: ${error.message}`);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'chooser');
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Space')]);
+    return chooser;
+  }
+}
+
+test('outside the canvas, the keyboard alone opens files, picks the colours and downloads', async (t) => {
   const { page, problems } = await openPage(browser, server.url);
   const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
   await page.keyboard.press('Tab');
@@ -123,7 +138,7 @@ test('outside the canvas, the keyboard alone opens files, picks the colours and 
   assert.equal(await focused(), 'chooser');
 
   // The chooser opens from the keyboard; the picture's canvas then has the keys.
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Space')]);
+  const chooser = await chooserFromKeyboard(t, page);
   await chooser.accept([fixtures.bitmap]);
   const converter = new PageConverter(page);
   await converter.attach();
