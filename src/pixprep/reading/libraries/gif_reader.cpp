@@ -137,11 +137,6 @@ class GifReader final : public PictureReader {
 
 }  // namespace
 
-bool looks_like_gif(std::span<const std::uint8_t> file) {
-  return file.size() >= 6 && std::memcmp(file.data(), "GIF8", 4) == 0 && (file[4] == '7' || file[4] == '9') &&
-         file[5] == 'a';
-}
-
 Expected<PictureReaderPointer> open_gif(std::span<const std::uint8_t> file) {
   auto reader = std::make_unique<GifReader>(file);
   if (const auto header = reader->read_header(); !header.ok()) return header.failed();

@@ -9,8 +9,6 @@
 
 namespace pixprep {
 
-bool looks_like_gif(std::span<const std::uint8_t> file);
-
 // The bytes must outlive the reader.
 Expected<PictureReaderPointer> open_gif(std::span<const std::uint8_t> file);
 

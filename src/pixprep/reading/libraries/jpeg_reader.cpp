@@ -55,10 +55,6 @@ void keep_warning(j_common_ptr info, int level) {
     errors->warning_code = info->err->msg_code;
 }
 
-bool is_jpeg(std::span<const std::uint8_t> file) {
-  return file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF;
-}
-
 class JpegReader final : public PictureReader {
  public:
   explicit JpegReader(std::span<const std::uint8_t> file) : file_(file) {
@@ -183,8 +179,6 @@ class JpegReader final : public PictureReader {
 };
 
 }  // namespace
-
-bool looks_like_jpeg(std::span<const std::uint8_t> file) { return is_jpeg(file); }
 
 Expected<PictureReaderPointer> open_jpeg(std::span<const std::uint8_t> file) {
   auto reader = std::make_unique<JpegReader>(file);

@@ -6,6 +6,7 @@
 #include "pixprep/reading/libraries/png_reader.hpp"
 #include "pixprep/reading/libraries/tiff_reader.hpp"
 #include "pixprep/reading/libraries/webp_reader.hpp"
+#include "pixprep/reading/picture_signatures.hpp"
 
 namespace pixprep {
 

@@ -16,7 +16,6 @@ namespace pixprep {
 
 namespace {
 
-constexpr std::size_t signature_bytes = 8;
 // The largest side the PNG format allows; pixprep's own pixel limits are checked after the
 // header, so libpng's default limit of a million is lifted.
 constexpr png_uint_32 largest_side = 0x7FFFFFFF;
@@ -138,10 +137,6 @@ class PngReader final : public PictureReader {
 };
 
 }  // namespace
-
-bool looks_like_png(std::span<const std::uint8_t> file) {
-  return file.size() >= signature_bytes && png_sig_cmp(file.data(), 0, signature_bytes) == 0;
-}
 
 Expected<PictureReaderPointer> open_png(std::span<const std::uint8_t> file) {
   auto reader = std::make_unique<PngReader>(file);

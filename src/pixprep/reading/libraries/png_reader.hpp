@@ -11,8 +11,6 @@
 
 namespace pixprep {
 
-bool looks_like_png(std::span<const std::uint8_t> file);
-
 // The bytes must outlive the reader.
 Expected<PictureReaderPointer> open_png(std::span<const std::uint8_t> file);
 

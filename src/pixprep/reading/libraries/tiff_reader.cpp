@@ -150,11 +150,6 @@ class TiffReader final : public PictureReader {
 
 }  // namespace
 
-bool looks_like_tiff(std::span<const std::uint8_t> file) {
-  return file.size() >= 4 && ((file[0] == 'I' && file[1] == 'I' && file[2] == 42 && file[3] == 0) ||
-                              (file[0] == 'M' && file[1] == 'M' && file[2] == 0 && file[3] == 42));
-}
-
 Expected<PictureReaderPointer> open_tiff(std::span<const std::uint8_t> file) {
   auto reader = std::make_unique<TiffReader>(file);
   if (const auto header = reader->read_header(); !header.ok()) return header.failed();

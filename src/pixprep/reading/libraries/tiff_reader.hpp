@@ -10,8 +10,6 @@
 
 namespace pixprep {
 
-bool looks_like_tiff(std::span<const std::uint8_t> file);
-
 // The bytes must outlive the reader.
 Expected<PictureReaderPointer> open_tiff(std::span<const std::uint8_t> file);
 

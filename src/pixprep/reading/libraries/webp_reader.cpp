@@ -4,7 +4,6 @@
 #include <webp/demux.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "pixprep/reading/damage.hpp"
@@ -116,10 +115,6 @@ class WebpReader final : public PictureReader {
 };
 
 }  // namespace
-
-bool looks_like_webp(std::span<const std::uint8_t> file) {
-  return file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "WEBP", 4) == 0;
-}
 
 Expected<PictureReaderPointer> open_webp(std::span<const std::uint8_t> file) {
   auto reader = std::make_unique<WebpReader>(file);
