@@ -1,6 +1,6 @@
 // The web page's benchmarks in headless Chromium: its transfer size, the time from navigation
-// to the first picture of a bitmap it is given beside a minimal page of ours that only shows
-// that picture, the processor use of all the browser's processes while pixnab waits for input
+// to the first picture of a bitmap it is given (drawn, and committed) beside a minimal page of
+// ours that only shows that picture, the processor use of all the browser's processes while pixnab waits for input
 // and while the pointer moves all the time, beside the minimal page following the pointer, and
 // the programs' calls into JavaScript per pointer move. Run from the repository after scripts/web.sh and tests/web/run.sh (which
 // installs puppeteer-core): node bench/web_page.mjs [RUNS [FOLDER...]]. Each FOLDER is another
