@@ -1,6 +1,6 @@
 // The web page's benchmarks in headless Chromium: its transfer size, the time from navigation
-// to the first picture of a bitmap it is given beside a minimal page of ours that only shows
-// that picture, the processor use of all the browser's processes while pixnab waits for input
+// to the first picture of a bitmap it is given (drawn, and committed) beside a minimal page of
+// ours that only shows that picture, the processor use of all the browser's processes while pixnab waits for input
 // and while the pointer moves all the time, beside the minimal page following the pointer, and
 // the programs' calls into JavaScript per pointer move. Run from the repository after scripts/web.sh and tests/web/run.sh (which
 // installs puppeteer-core): node bench/web_page.mjs [RUNS [FOLDER...]]. Each FOLDER is another
@@ -43,19 +43,37 @@ console.log(`programs.js + programs.wasm: ${(scriptAndWasm / 1024).toFixed(1)} K
 // the page's own steps on the way where it records them.
 // A build of the page from before its marks (as a FOLDER to compare) kept them in pageStats.
 const drawn = () => performance.getEntriesByName('first frame drawn').length > 0 || window.pageStats?.firstFrameMs > 0;
+// When that picture is on its way to the screen: the browser commits what an animation frame
+// drew at the end of the rendering task its callbacks run in, so a message posted from the
+// callback that drew it runs just after that commit (and after whatever else the page did in
+// that task). Put around every page's animation frames alike, builds from before included.
+function watchShown() {
+  const request = window.requestAnimationFrame.bind(window);
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    window.benchShownMs ??= performance.now();
+  };
+  const drawnNow = () => performance.getEntriesByName('first frame drawn').length > 0 || window.pageStats?.firstFrameMs > 0;
+  window.requestAnimationFrame = (callback) => request((time) => {
+    callback(time);
+    if (window.benchShownMs === undefined && drawnNow()) channel.port2.postMessage(null);
+  });
+}
 async function firstPicture(url, given) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport(viewport);
+  await page.evaluateOnNewDocument(watchShown);
   await page.evaluateOnNewDocument(given, bitmap.toString('base64'));
   await page.goto(url);
-  await page.waitForFunction(drawn, { timeout: 20000 });
+  await page.waitForFunction(() => window.benchShownMs !== undefined, { timeout: 20000 });
   // The page's milestones (src/host/web/page/milestones.js); the minimal page marks the last.
   const stats = await page.evaluate(() => {
-    if (window.pageStats) return { ...window.pageStats };
+    const shownMs = window.benchShownMs;
+    if (window.pageStats) return { ...window.pageStats, shownMs };
     const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? 0;
     return { readyMs: at('programs ready'), firstPresentMs: at('first frame handed over'),
-      firstFrameMs: at('first frame drawn') };
+      firstFrameMs: at('first frame drawn'), shownMs };
   });
   await context.close();
   return stats;
@@ -104,13 +122,16 @@ for (let run = 0; run < runs; run += 1) {
 }
 const [m, p] = [median(minimal.map((s) => s.firstFrameMs)), median(page.map((s) => s.firstFrameMs))];
 console.log(`first picture, median of ${runs}: minimal page ${m.toFixed(1)} ms, the page ${p.toFixed(1)} ms (${(p / m).toFixed(2)}x)`);
+const [ms, ps] = [median(minimal.map((s) => s.shownMs)), median(page.map((s) => s.shownMs))];
+console.log(`first picture committed, median of ${runs}: minimal page ${ms.toFixed(1)} ms, the page ${ps.toFixed(1)} ms (${(ps / ms).toFixed(2)}x)`);
 const steps = (stats) => `programs ready ${median(stats.map((s) => s.readyMs)).toFixed(1)} ms, ` +
   `the first frame handed over ${median(stats.map((s) => s.firstPresentMs)).toFixed(1)} ms, ` +
-  `drawn ${median(stats.map((s) => s.firstFrameMs)).toFixed(1)} ms`;
+  `drawn ${median(stats.map((s) => s.firstFrameMs)).toFixed(1)} ms, committed ${median(stats.map((s) => s.shownMs)).toFixed(1)} ms`;
 console.log(`the page's steps, medians: ${steps(page)}`);
 for (const { folder, runs: stats } of others) {
-  const o = median(stats.map((s) => s.firstFrameMs));
-  console.log(`${folder}: first picture ${o.toFixed(1)} ms (${(o / m).toFixed(2)}x); ${steps(stats)}`);
+  const [o, os] = [median(stats.map((s) => s.firstFrameMs)), median(stats.map((s) => s.shownMs))];
+  console.log(`${folder}: first picture ${o.toFixed(1)} ms (${(o / m).toFixed(2)}x), committed ${os.toFixed(1)} ms ` +
+    `(${(os / ms).toFixed(2)}x); ${steps(stats)}`);
 }
 
 // Processor use of every process of a browser (its renderers, GPU and utility processes and

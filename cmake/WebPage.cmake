@@ -67,6 +67,11 @@ target_link_options(page_pixprep PRIVATE
   -sEXPORTED_RUNTIME_METHODS=stringToUTF8,lengthBytesUTF8 -sFILESYSTEM=0
   --no-entry)
 
+# The programs' loader and the page's joined script are the scripts the first picture waits
+# for: they carry V8's compile hint (cmake/CompileHint.cmake), which brings the programs'
+# readiness and the first picture earlier (bench/README.md, "The first picture, committed").
+set(COMPILE_HINT_SCRIPT "${CMAKE_SOURCE_DIR}/cmake/CompileHint.cmake")
+set(COMPILE_HINT_LINE "//# allFunctionsCalledOnLoad")
 # The site. The linked module is checked first: every function that can reach a sleep must be
 # instrumented, or the programs would fail the first time they slept there. Its names then go.
 set(SITE_DIR "${CMAKE_BINARY_DIR}/site")
@@ -76,8 +81,9 @@ add_custom_command(
   COMMAND ${PYTHON3} "${ASYNCIFY_SCRIPT}" check "${CMAKE_BINARY_DIR}/programs.wat" ${SLEEPING_IMPORTS}
   COMMAND ${CMAKE_COMMAND} -E make_directory "${SITE_DIR}"
   COMMAND ${WASM_OPT} "$<TARGET_FILE_DIR:programs>/programs.wasm" --strip-debug -o "${SITE_DIR}/programs.wasm"
-  COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:programs>" "${SITE_DIR}/programs.js"
-  DEPENDS programs "${ASYNCIFY_SCRIPT}"
+  COMMAND ${CMAKE_COMMAND} "-DIN=$<TARGET_FILE:programs>" "-DOUT=${SITE_DIR}/programs.js"
+          "-DHINT=${COMPILE_HINT_LINE}" -P "${COMPILE_HINT_SCRIPT}"
+  DEPENDS programs "${ASYNCIFY_SCRIPT}" "${COMPILE_HINT_SCRIPT}"
   COMMENT "Checking the programs' Asyncify instrumentation and putting them in the site"
   VERBATIM)
 add_custom_command(
@@ -127,7 +133,8 @@ endforeach()
 list(APPEND SITE_FILES ${SITE_COPIES})
 add_custom_command(
   OUTPUT "${SITE_DIR}/page.js"
-  COMMAND ${ESBUILD} "${SITE_DIR}/main.js" --bundle --format=esm --log-level=warning --external:./fflate.js "--outfile=${SITE_DIR}/page.js"
+  COMMAND ${ESBUILD} "${SITE_DIR}/main.js" --bundle --format=esm --log-level=warning --external:./fflate.js
+          "--banner:js=${COMPILE_HINT_LINE}" "--outfile=${SITE_DIR}/page.js"
   DEPENDS ${SITE_COPIES}
   COMMENT "Joining the page's modules"
   VERBATIM)

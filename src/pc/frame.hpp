@@ -29,8 +29,9 @@ struct IndexedFrame {
   static constexpr std::uint8_t pointer_body = 17;
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> indexes;        // row-major
-  std::array<std::uint32_t, 18> colours{};  // 0x00RRGGBB of each index
+  std::vector<std::uint8_t> indexes;  // row-major
+  using Colours = std::array<std::uint32_t, 18>;
+  Colours colours{};  // 0x00RRGGBB of each index
 
   std::uint32_t at(int x, int y) const { return colours[indexes[static_cast<std::size_t>(y) * width + x]]; }
 };

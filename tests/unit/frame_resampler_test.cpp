@@ -192,6 +192,18 @@ TEST(FrameResampler, ResizingTheAreaAChangeReachesEqualsResizingItAll) {
   }
 }
 
+pc::IndexedFrame make_indexed(PixelSize size) {
+  pc::IndexedFrame indexed;
+  indexed.width = size.width;
+  indexed.height = size.height;
+  for (std::size_t i = 0; i < indexed.colours.size(); ++i)
+    indexed.colours[i] = varied(static_cast<int>(i) * 13, static_cast<int>(i) * 5);
+  indexed.indexes.resize(static_cast<std::size_t>(size.width) * size.height);
+  for (std::size_t i = 0; i < indexed.indexes.size(); ++i)
+    indexed.indexes[i] = static_cast<std::uint8_t>((i * 7 + i / 640 * 3) % indexed.colours.size());
+  return indexed;
+}
+
 // A frame of colour indexes resizes to exactly what its colours, expanded first, resize to:
 // whole and by areas, on axes that are kept, repeated, blended and reduced.
 TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
@@ -203,14 +215,7 @@ TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
       // clang-format on
   };
   for (const auto& c : cases) {
-    pc::IndexedFrame indexed;
-    indexed.width = c.source.width;
-    indexed.height = c.source.height;
-    for (std::size_t i = 0; i < indexed.colours.size(); ++i)
-      indexed.colours[i] = varied(static_cast<int>(i) * 13, static_cast<int>(i) * 5);
-    indexed.indexes.resize(static_cast<std::size_t>(c.source.width) * c.source.height);
-    for (std::size_t i = 0; i < indexed.indexes.size(); ++i)
-      indexed.indexes[i] = static_cast<std::uint8_t>((i * 7 + i / 640 * 3) % indexed.colours.size());
+    const pc::IndexedFrame indexed = make_indexed(c.source);
     pc::Frame expanded;
     pc::expand_frame(indexed, expanded);
     FrameResampler from_colours, from_indexes;
@@ -230,6 +235,44 @@ TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
           ASSERT_EQ(part[static_cast<std::size_t>(y) * area.width + x],
                     expected[static_cast<std::size_t>(area.y + y) * c.output.width + area.x + x])
               << "area " << changed.x << "," << changed.y << ", pixel " << x << "," << y;
+    }
+  }
+}
+
+// The web canvas's order: R, G, B, then an opaque alpha in memory.
+std::uint32_t canvas_order(std::uint32_t rgb) {
+  return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
+// Colours given in a host's own byte order, with an opaque alpha byte, resize to what the
+// frame's own colours resize to, turned into that order pixel by pixel after: every byte is
+// mixed alike and the alpha stays opaque, whole and by areas, kept, repeated, blended, reduced.
+TEST(FrameResampler, ColoursInAnotherByteOrderResizeAsTheFramesOwnTurnedAfter) {
+  const PixelSize sources[] = {{640, 350}, {640, 400}, {64, 48}};
+  const PixelSize outputs[] = {{640, 960}, {1280, 960}, {1440, 1080}, {21, 10}};
+  for (const PixelSize source : sources) {
+    const pc::IndexedFrame indexed = make_indexed(source);
+    pc::IndexedFrame::Colours turned = indexed.colours;
+    for (std::uint32_t& c : turned) c = canvas_order(c);
+    for (const PixelSize output : outputs) {
+      FrameResampler resampler;
+      resampler.prepare(source, output);
+      const auto pitch = static_cast<std::size_t>(output.width);
+      std::vector<std::uint32_t> own(pitch * output.height), in_order(own.size());
+      for (const pc::PixelRect changed : {pc::PixelRect{0, 0, source.width, source.height}, pc::PixelRect{5, 7, 30, 20},
+                                          pc::PixelRect{9, 3, 1, 40}}) {
+        const pc::PixelRect area = resampler.output_area_for(changed);
+        const std::size_t first = static_cast<std::size_t>(area.y) * pitch + area.x;
+        resampler.resample(indexed, area, own.data() + first, pitch);
+        resampler.resample(indexed, turned, area, in_order.data() + first, pitch);
+        for (int y = area.y; y < area.bottom(); ++y)
+          for (int x = area.x; x < area.right(); ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * pitch + x;
+            ASSERT_EQ(in_order[at], canvas_order(own[at]))
+                << source.width << " x " << source.height << " to " << output.width << " x " << output.height
+                << ", pixel " << x << "," << y;
+          }
+      }
     }
   }
 }

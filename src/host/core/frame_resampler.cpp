@@ -8,16 +8,15 @@ namespace pc {
 
 namespace {
 
-// Sum of colours by shares that add up to a whole share. Red and blue travel together in one
-// word: each share is at most 256, so neither overflows into its neighbour.
+// Sum of colours by shares that add up to a whole share, each byte alike, as mix() does.
 std::uint32_t mix_span(const std::uint32_t* pixels, int count, const std::uint32_t* shares) {
-  std::uint32_t red_blue = 0x800080, green = 0x008000;
+  std::uint32_t even = 0x800080, odd = 0x800080;
   for (int i = 0; i < count; ++i) {
     const std::uint32_t c = pixels[i];
-    red_blue += (c & 0xFF00FF) * shares[i];
-    green += (c & 0x00FF00) * shares[i];
+    even += (c & 0xFF00FF) * shares[i];
+    odd += ((c >> 8) & 0xFF00FF) * shares[i];
   }
-  return ((red_blue >> 8) & 0xFF00FF) | ((green >> 8) & 0x00FF00);
+  return ((even >> 8) & 0xFF00FF) | (odd & 0xFF00FF00);
 }
 
 // Areas at most this wide go the narrow way: per row, a few pixels cost less computed in place
@@ -116,14 +115,14 @@ const std::uint32_t* FrameResampler::row_across(const IndexedFrame& frame, int s
   if (filled) return across;
   const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(source_row) * source_.width;
   if (columns_.identity) {
-    for (int x = x0; x < x1; ++x) across[x] = frame.colours[indexes[x]];
+    for (int x = x0; x < x1; ++x) across[x] = colours_[indexes[x]];
     return across;
   }
   // The source columns the output columns take their colours from, as colours first.
   const AxisSpan& first = columns_.spans[static_cast<std::size_t>(x0)];
   const AxisSpan& last = columns_.spans[static_cast<std::size_t>(x1 - 1)];
   for (int x = first.first; x < last.first + last.count; ++x)
-    source_colours_[static_cast<std::size_t>(x)] = frame.colours[indexes[x]];
+    source_colours_[static_cast<std::size_t>(x)] = colours_[indexes[x]];
   fill_across(source_colours_.data(), across, x0, x1);
   return across;
 }
@@ -138,9 +137,9 @@ std::uint32_t FrameResampler::pixel_across(const Frame& frame, int source_row, i
 std::uint32_t FrameResampler::pixel_across(const IndexedFrame& frame, int source_row, int x) const {
   const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(source_row) * source_.width;
   const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
-  if (span.count == 1) return frame.colours[indexes[span.first]];
+  if (span.count == 1) return colours_[indexes[span.first]];
   // Enlarged (the only way here): at most two source pixels.
-  const std::uint32_t colours[2] = {frame.colours[indexes[span.first]], frame.colours[indexes[span.first + 1]]};
+  const std::uint32_t colours[2] = {colours_[indexes[span.first]], colours_[indexes[span.first + 1]]};
   return mix_span(colours, span.count, &columns_.shares[span.shares_at]);
 }
 
@@ -202,13 +201,13 @@ void FrameResampler::resample_area(const SourceFrame& frame, const PixelRect& ar
     for (int i = 0; i < span.count; ++i)
       covered_[static_cast<std::size_t>(i)] = row_across(frame, span.first + i, x0, x1);
     for (int x = x0; x < x1; ++x) {
-      std::uint32_t red_blue = 0x800080, green = 0x008000;
+      std::uint32_t even = 0x800080, odd = 0x800080;
       for (int i = 0; i < span.count; ++i) {
         const std::uint32_t c = covered_[static_cast<std::size_t>(i)][x];
-        red_blue += (c & 0xFF00FF) * shares[i];
-        green += (c & 0x00FF00) * shares[i];
+        even += (c & 0xFF00FF) * shares[i];
+        odd += ((c >> 8) & 0xFF00FF) * shares[i];
       }
-      out[x - x0] = ((red_blue >> 8) & 0xFF00FF) | ((green >> 8) & 0x00FF00);
+      out[x - x0] = ((even >> 8) & 0xFF00FF) | (odd & 0xFF00FF00);
     }
   }
 }
@@ -218,9 +217,11 @@ void FrameResampler::resample(const Frame& frame, const PixelRect& area, std::ui
   resample_area(frame, area, area_output, pitch_pixels);
 }
 
-void FrameResampler::resample(const IndexedFrame& frame, const PixelRect& area, std::uint32_t* area_output,
-                              std::size_t pitch_pixels) {
+void FrameResampler::resample(const IndexedFrame& frame, const IndexedFrame::Colours& colours, const PixelRect& area,
+                              std::uint32_t* area_output, std::size_t pitch_pixels) {
+  colours_ = colours.data();
   resample_area(frame, area, area_output, pitch_pixels);
+  colours_ = nullptr;
 }
 
 }  // namespace pc

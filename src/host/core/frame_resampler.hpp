@@ -44,7 +44,15 @@ class FrameResampler {
   // on: the place of the area's first pixel.
   void resample(const Frame& frame, const PixelRect& area, std::uint32_t* area_output, std::size_t pitch_pixels);
   // The same from a frame of colour indexes, each looked up as it is read.
-  void resample(const IndexedFrame& frame, const PixelRect& area, std::uint32_t* area_output, std::size_t pitch_pixels);
+  void resample(const IndexedFrame& frame, const PixelRect& area, std::uint32_t* area_output,
+                std::size_t pitch_pixels) {
+    resample(frame, frame.colours, area, area_output, pitch_pixels);
+  }
+  // The same with `colours` in place of the frame's own, such as its colours in the byte order
+  // a host's pixels have: each of a colour's four bytes is mixed alike, so an opaque alpha byte
+  // stays opaque.
+  void resample(const IndexedFrame& frame, const IndexedFrame::Colours& colours, const PixelRect& area,
+                std::uint32_t* area_output, std::size_t pitch_pixels);
   // The output pixels that take any of their colour from `source_area` of the frame: what must
   // be resized again when those source pixels change.
   PixelRect output_area_for(const PixelRect& source_area) const;
@@ -92,14 +100,17 @@ class FrameResampler {
   std::vector<const std::uint32_t*> covered_;
   std::vector<std::uint32_t> source_colours_;  // an indexed source row's colours
   std::vector<std::uint32_t> narrow_across_;   // a narrow area's source rows, resized across
+  const std::uint32_t* colours_ = nullptr;     // an indexed frame's colours, for the call under way
 };
 
-// Mixes 0x00RRGGBB colours by shares out of FrameResampler::whole_share; a whole share gives
-// the colour itself.
+// Mixes colours by shares out of FrameResampler::whole_share, each of their four bytes alike
+// (0x00RRGGBB, or a host's own byte order with its alpha); a whole share gives the colour
+// itself. Bytes 0 and 2 travel together in one word, and bytes 1 and 3 shifted down in
+// another: each share is at most 256, so no byte overflows into its neighbour.
 inline std::uint32_t mix(std::uint32_t a, std::uint32_t share_a, std::uint32_t b, std::uint32_t share_b) {
-  const std::uint32_t red_blue = ((a & 0xFF00FF) * share_a + (b & 0xFF00FF) * share_b + 0x800080) >> 8;
-  const std::uint32_t green = ((a & 0x00FF00) * share_a + (b & 0x00FF00) * share_b + 0x008000) >> 8;
-  return (red_blue & 0xFF00FF) | (green & 0x00FF00);
+  const std::uint32_t even = (a & 0xFF00FF) * share_a + (b & 0xFF00FF) * share_b + 0x800080;
+  const std::uint32_t odd = ((a >> 8) & 0xFF00FF) * share_a + ((b >> 8) & 0xFF00FF) * share_b + 0x800080;
+  return ((even >> 8) & 0xFF00FF) | (odd & 0xFF00FF00);
 }
 
 }  // namespace pc

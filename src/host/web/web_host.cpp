@@ -1,10 +1,13 @@
 // The web host's presentation: the frame resized on the processor exactly as the window host
 // does it (whole multiples repeated, other axes resized by area), only where it changed,
-// handed to the page, which draws it at the next animation frame.
+// handed to the page, which draws it at the next animation frame. It is resized in the canvas's
+// byte order from the frame's colours turned once, not pixel by pixel after.
 
 #include "host/web/web_host.hpp"
 #include "host/web/web_browser.hpp"
 #include "pc/machine.hpp"
+
+#include <optional>
 
 namespace pc::web {
 
@@ -58,13 +61,17 @@ bool Host::present_if_changed(Machine& m) {
   const PixelSize resized = resampled_size(m.video.width(), m.video.height(), shown);
   picture_.resize(static_cast<std::size_t>(resized.width) * resized.height);
   areas_.clear();
+  // The frame's colours are up to date once present() has brought the frame up to date.
+  std::optional<IndexedFrame::Colours> colours;
   const auto drawn =
       presentation_.present(m, resized, Presentation::Output::kept, [&](const PixelRect& area, Presentation::Areas) {
+        if (!colours) {
+          colours = frame.colours;
+          for (std::uint32_t& c : *colours) c = canvas_pixel(c);
+        }
         const auto pitch = static_cast<std::size_t>(resized.width);
         std::uint32_t* first = picture_.data() + static_cast<std::size_t>(area.y) * pitch + area.x;
-        presentation_.resampler().resample(frame, area, first, pitch);
-        for (int y = 0; y < area.height; ++y)
-          for (std::uint32_t* p = first + y * pitch; p < first + y * pitch + area.width; ++p) *p = canvas_pixel(*p);
+        presentation_.resampler().resample(frame, *colours, area, first, pitch);
         areas_.insert(areas_.end(), {area.x, area.y, area.width, area.height});
       });
   if (!drawn) return false;

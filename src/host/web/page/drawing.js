@@ -19,7 +19,6 @@ export class Drawing {
     this.onDrawn = onDrawn;
     this.onResized = onResized;
     this.frame = null;
-    this.image = null;
     this.drawRequested = false;
   }
 
@@ -32,21 +31,21 @@ export class Drawing {
   }
 
   // The host gives the whole resized picture after any change of size, otherwise only the
-  // areas that changed; the picture kept here is updated there, and only there drawn again.
+  // areas that changed. They are put into the picture kept here at once, straight from the
+  // module's memory (no copy of their own, and the memory may grow before the next animation
+  // frame), and there drawn on the canvas.
   present(pixels, width, height, areas, whole, picture) {
     reach(Milestone.framePresented);
-    if (!this.image || this.image.width !== width || this.image.height !== height) {
-      this.image = new ImageData(width, height);
+    const { frameCanvas, frameContext } = this;
+    if (frameCanvas.width !== width || frameCanvas.height !== height) {
+      frameCanvas.width = width;
+      frameCanvas.height = height;
     }
-    for (const area of areas) {
-      for (let y = area.y; y < area.y + area.height; y += 1) {
-        const from = (y * width + area.x) * 4;
-        this.image.data.set(pixels.subarray(from, from + area.width * 4), from);
-      }
-    }
+    const image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, width * height * 4), width, height);
+    for (const area of areas) frameContext.putImageData(image, 0, 0, area.x, area.y, area.width, area.height);
     const pending = this.frame;
-    this.frame = pending ? { picture, areas: [...pending.areas, ...areas], whole: pending.whole || whole }
-      : { picture, areas, whole };
+    this.frame = pending ? { width, height, picture, areas: [...pending.areas, ...areas], whole: pending.whole || whole }
+      : { width, height, picture, areas, whole };
     if (!this.drawRequested) {
       this.drawRequested = true;
       requestAnimationFrame(() => this.draw());
@@ -56,24 +55,18 @@ export class Drawing {
   draw() {
     this.drawRequested = false;
     if (!this.frame) return;
-    const { canvas, context, frameCanvas, frameContext, image } = this;
-    const { areas, whole, picture } = this.frame;
-    if (frameCanvas.width !== image.width || frameCanvas.height !== image.height) {
-      frameCanvas.width = image.width;
-      frameCanvas.height = image.height;
-    }
+    const { canvas, context, frameCanvas } = this;
+    const { width, height, areas, whole, picture } = this.frame;
     context.imageSmoothingEnabled = false;
     if (whole) {
       context.fillStyle = '#000';
       context.fillRect(0, 0, canvas.width, canvas.height);
     }
-    // Each axis of the picture is a whole multiple of the image's, so every area lands on
-    // whole canvas pixels.
-    const across = picture.width / image.width;
-    const down = picture.height / image.height;
-    // All the areas are put before any is drawn: a put after a draw from the same canvas
-    // makes the browser copy that canvas whole first.
-    for (const area of areas) frameContext.putImageData(image, 0, 0, area.x, area.y, area.width, area.height);
+    // Each axis of the picture is a whole multiple of the frame's, so every area lands on
+    // whole canvas pixels. The puts were all made before these draws: a put after a draw from
+    // the same canvas makes the browser copy that canvas whole first.
+    const across = picture.width / width;
+    const down = picture.height / height;
     for (const area of areas) {
       context.drawImage(frameCanvas, area.x, area.y, area.width, area.height,
         picture.x + area.x * across, picture.y + area.y * down, area.width * across, area.height * down);

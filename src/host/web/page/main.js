@@ -41,14 +41,18 @@ const screenWords = new ScreenWords({
 });
 // A clip is whole once the program waits for the key after it: look for new ones then.
 const queue = new EventQueue(() => files?.listClips());
+// The program goes on once a frame drawn is on its way to the screen, in a task of its own:
+// woken inside the animation frame, its next burst would hold back that frame's commit.
+const afterFrame = new MessageChannel();
+afterFrame.port1.onmessage = () => {
+  if (!drawing.framePending()) queue.wake(true);
+  screenWords.update();
+};
 const drawing = new Drawing({
   canvas,
   stage: elements.stage,
   room: $('work'),
-  onDrawn: () => {
-    queue.wake(true);
-    screenWords.update();
-  },
+  onDrawn: () => afterFrame.port2.postMessage(null),
   onResized: () => page.canvasResized(),
 });
 const page = hostSide({ queue, drawing, elements, screenWords });
