@@ -14,12 +14,14 @@ namespace {
 
 // The eye's blurs, in pixels at the window's usual size. Lightness: a blur for the picture at
 // arm's length and a finer one, as it is seen enlarged, which also prefers the finest
-// patterns (a checkerboard to runs of two). Colour: a wider one. From afar: a blur over cells.
+// patterns (a checkerboard to runs of two). Colour: wider ones, yellow-blue wider than
+// red-green, as the eye resolves it more coarsely still. From afar: a blur over cells.
 // Weighed and measured with FLIP and butteraugli on the quality benchmark's pictures.
 constexpr double lightness_sigma_pixels = 1.0;
 constexpr double lightness_fine_sigma_pixels = 0.6;
 constexpr double lightness_fine_weight = 2.0;
-constexpr double chroma_sigma_pixels = 1.2;
+constexpr double red_green_sigma_pixels = 1.0;
+constexpr double yellow_blue_sigma_pixels = 1.3;
 constexpr double distance_sigma_cells = 1.0;
 constexpr double distance_weight = 1.0;
 constexpr std::size_t cell_pixels = 4;
@@ -98,7 +100,7 @@ std::uint8_t ordered_choice(const Mixture& mixture, std::size_t x, std::size_t y
 
 // The error of the rendering against the picture, per pixel, filtered by an overlap: the
 // squared blurred difference changes by 2 d . filtered[p] + centre |d|^2 when pixel p's light
-// moves by d. Lightness and the two colour channels each have their own overlap.
+// moves by d. Lightness and each colour channel have their own overlap.
 template <int Channels, typename Error>
 std::vector<std::array<float, Channels>> filter(const Overlap& overlap, std::size_t width, std::size_t height,
                                                 Error error) {
@@ -172,15 +174,17 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
 
   const Overlap lightness_overlap =
       overlap_of({{lightness_sigma_pixels, 1.0}, {lightness_fine_sigma_pixels, lightness_fine_weight}});
-  const Overlap chroma_overlap = overlap_of({{chroma_sigma_pixels, 1.0}});
+  const Overlap red_green_overlap = overlap_of({{red_green_sigma_pixels, 1.0}});
+  const Overlap yellow_blue_overlap = overlap_of({{yellow_blue_sigma_pixels, 1.0}});
   const auto error_of = [&](std::size_t p, int channel) {
     return colours[indexes[p]][channel] - static_cast<float>(mixture_at[p]->light[channel]);
   };
   std::vector<std::array<float, 1>> lightness =
       filter<1>(lightness_overlap, width, height, [&](std::size_t p) { return std::array<float, 1>{error_of(p, 0)}; });
-  std::vector<std::array<float, 2>> chroma = filter<2>(chroma_overlap, width, height, [&](std::size_t p) {
-    return std::array<float, 2>{error_of(p, 1), error_of(p, 2)};
-  });
+  std::vector<std::array<float, 1>> red_green =
+      filter<1>(red_green_overlap, width, height, [&](std::size_t p) { return std::array<float, 1>{error_of(p, 1)}; });
+  std::vector<std::array<float, 1>> yellow_blue = filter<1>(
+      yellow_blue_overlap, width, height, [&](std::size_t p) { return std::array<float, 1>{error_of(p, 2)}; });
 
   // The picture seen from afar: the error summed over cells of 4 x 4 pixels, blurred over a
   // cell. It keeps the light of each neighbourhood right where the fine blurs alone would trade
@@ -197,7 +201,8 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
       filter<3>(distance_overlap, cells_across, cells_down, [&](std::size_t cell) { return cell_error[cell]; });
   const float distance_centre = distance_overlap.centre();
 
-  const float lightness_centre = lightness_overlap.centre(), chroma_centre = chroma_overlap.centre();
+  const float lightness_centre = lightness_overlap.centre(), red_green_centre = red_green_overlap.centre(),
+              yellow_blue_centre = yellow_blue_overlap.centre();
   const auto move_light = [&](std::size_t x, std::size_t y, const std::array<float, 3>& move) {
     spread(distance, distance_overlap, cells_across, cells_down, x / cell_pixels, y / cell_pixels,
            [&](std::array<float, 3>& value, float tap) {
@@ -205,10 +210,10 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
            });
     spread(lightness, lightness_overlap, width, height, x, y,
            [&](std::array<float, 1>& value, float tap) { value[0] += tap * move[0]; });
-    spread(chroma, chroma_overlap, width, height, x, y, [&](std::array<float, 2>& value, float tap) {
-      value[0] += tap * move[1];
-      value[1] += tap * move[2];
-    });
+    spread(red_green, red_green_overlap, width, height, x, y,
+           [&](std::array<float, 1>& value, float tap) { value[0] += tap * move[1]; });
+    spread(yellow_blue, yellow_blue_overlap, width, height, x, y,
+           [&](std::array<float, 1>& value, float tap) { value[0] += tap * move[2]; });
   };
 
   // Only blocks where something changed nearby in the last pass are looked at again: later
@@ -216,7 +221,8 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   const std::size_t blocks_across = (width + block_pixels - 1) / block_pixels;
   const std::size_t blocks_down = (height + block_pixels - 1) / block_pixels;
   std::vector<std::uint8_t> unsettled(blocks_across * blocks_down, 1), unsettled_next(unsettled.size());
-  const std::size_t reach = static_cast<std::size_t>(std::max(lightness_overlap.radius, chroma_overlap.radius));
+  const std::size_t reach = static_cast<std::size_t>(
+      std::max({lightness_overlap.radius, red_green_overlap.radius, yellow_blue_overlap.radius}));
   const auto unsettle = [&](std::size_t x, std::size_t y) {
     const std::size_t bx0 = (x >= reach ? x - reach : 0) / block_pixels,
                       bx1 = std::min(width - 1, x + reach) / block_pixels;
@@ -239,7 +245,7 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
         const std::uint16_t mine = allowed[p];
         if ((mine & (mine - 1)) == 0) continue;  // one colour only: nothing to choose
         const std::uint8_t now = indexes[p];
-        const float fl = lightness[p][0], fa = chroma[p][0], fb = chroma[p][1];
+        const float fl = lightness[p][0], fa = red_green[p][0], fb = yellow_blue[p][0];
         const std::size_t cell = y / cell_pixels * cells_across + x / cell_pixels;
         const std::array<float, 3>& far = distance[cell];
         std::uint8_t best = now;
@@ -250,8 +256,8 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
           if (i == now) continue;
           const float dl = colours[i][0] - colours[now][0], da = colours[i][1] - colours[now][1],
                       db = colours[i][2] - colours[now][2];
-          const float change = dl * (2 * fl + lightness_centre * dl) + da * (2 * fa + chroma_centre * da) +
-                               db * (2 * fb + chroma_centre * db) + dl * (2 * far[0] + distance_centre * dl) +
+          const float change = dl * (2 * fl + lightness_centre * dl) + da * (2 * fa + red_green_centre * da) +
+                               db * (2 * fb + yellow_blue_centre * db) + dl * (2 * far[0] + distance_centre * dl) +
                                da * (2 * far[1] + distance_centre * da) + db * (2 * far[2] + distance_centre * db);
           if (change < best_change - 1e-6f) {
             best_change = change;
@@ -271,10 +277,11 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
             const float dl = colours[there][0] - colours[now][0], da = colours[there][1] - colours[now][1],
                         db = colours[there][2] - colours[now][2];
             const float lightness_apart = 2 * (lightness_centre - lightness_overlap.at(dx, dy));
-            const float chroma_apart = 2 * (chroma_centre - chroma_overlap.at(dx, dy));
+            const float red_green_apart = 2 * (red_green_centre - red_green_overlap.at(dx, dy));
+            const float yellow_blue_apart = 2 * (yellow_blue_centre - yellow_blue_overlap.at(dx, dy));
             float change = dl * (2 * (fl - lightness[q][0]) + lightness_apart * dl) +
-                           da * (2 * (fa - chroma[q][0]) + chroma_apart * da) +
-                           db * (2 * (fb - chroma[q][1]) + chroma_apart * db);
+                           da * (2 * (fa - red_green[q][0]) + red_green_apart * da) +
+                           db * (2 * (fb - yellow_blue[q][0]) + yellow_blue_apart * db);
             const std::size_t other_cell = qy / cell_pixels * cells_across + qx / cell_pixels;
             if (other_cell != cell) {
               const std::array<float, 3>& other_far = distance[other_cell];

@@ -7,13 +7,14 @@
 // pixel whose colour is a display colour keeps it: flat areas of a display colour stay flat
 // and a picture already in the sixteen colours comes out unchanged. The eye is modelled as
 // blurs of the error in opponent light: lightness with Gaussians of sigma 1 and 0.6 pixels,
-// the two colour channels, which the eye resolves more coarsely, with one of 1.2, and the
-// picture seen from afar as the error summed over cells of 4 x 4 pixels, blurred over a
-// cell. The rendering starts as an ordered dither of the mixtures (a checkerboard where two
-// colours share equally); then every pixel in turn takes whichever of its colours (or swaps
-// with whichever neighbour) most lowers the sum of the squared blurred errors, pass after
-// pass until no pixel improves or 6 passes are done (more change the look by nothing the
-// quality benchmark can measure); after the first, only where something changed nearby.
+// the two colour channels, which the eye resolves more coarsely, red-green with one of 1 and
+// yellow-blue, coarser still, with one of 1.3, and the picture seen from afar as the error
+// summed over cells of 4 x 4 pixels, blurred over a cell. The rendering starts as an ordered
+// dither of the mixtures (a checkerboard where two colours share equally); then every pixel
+// in turn takes whichever of its colours (or swaps with whichever neighbour) most lowers the
+// sum of the squared blurred errors, pass after pass until no pixel improves or 6 passes are
+// done (more change the look by nothing the quality benchmark can measure); after the first,
+// only where something changed nearby.
 // Deterministic: the same picture always gives the same pixels.
 #include <cstdint>
 #include <vector>
