@@ -5,7 +5,7 @@
 # more than 5 s) or sanitizer report; the input that did it is kept in build-fuzz/fuzz-artifacts
 # and can be replayed with `build-fuzz/fuzz/TARGET_fuzzer FILE`.
 #
-#   scripts/fuzz.sh                       about 180 s in all, shared by the four targets
+#   scripts/fuzz.sh                       about 180 s in all, shared by the five targets
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh     a long run, by hand (seconds for each target)
 #   FUZZ_FORK=4 FUZZ_SECONDS=3600 scripts/fuzz.sh   the same on 4 worker processes
 #   FUZZ_TARGETS="clip putimage" scripts/fuzz.sh    some targets only
@@ -15,7 +15,7 @@
 # table, tests/program/fuzz_regressions_test.cpp.
 set -eu
 cd "$(dirname "$0")/.."
-targets=${FUZZ_TARGETS:-clip bitmap putimage picture}
+targets=${FUZZ_TARGETS:-clip clip_commands bitmap putimage picture}
 # Without FUZZ_SECONDS the three minutes the test command gives fuzzing are shared out.
 count=$(echo $targets | wc -w)
 seconds=${FUZZ_SECONDS:-$((180 / count))}
@@ -32,11 +32,11 @@ rm -rf "$build/fuzz-seeds"
 "$build/fuzz/fuzz_seeds" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
 
-# Clips and putimage blocks reach 4 + 65,535 bytes; bitmaps of a few KB draw quickly enough,
+# Clips (for the viewer and for pixprep's clip commands) and putimage blocks reach 4 + 65,535 bytes; bitmaps of a few KB draw quickly enough,
 # and pictures of a few KB reach every part of each format's reader.
 max_len() {
   case "$1" in
-    clip) echo 70000 ;;
+    clip | clip_commands) echo 70000 ;;
     putimage) echo 66000 ;;
     bitmap) echo 4096 ;;
     picture) echo 8192 ;;
