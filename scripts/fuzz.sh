@@ -6,6 +6,7 @@
 # and can be replayed with `build-fuzz/fuzz/TARGET_fuzzer FILE`.
 #
 #   scripts/fuzz.sh                       about 180 s in all, shared by the five targets
+#   FUZZ_TOTAL_SECONDS=90 scripts/fuzz.sh   about 90 s in all, shared the same way
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh     a long run, by hand (seconds for each target)
 #   FUZZ_FORK=4 FUZZ_SECONDS=3600 scripts/fuzz.sh   the same on 4 worker processes
 #   FUZZ_TARGETS="clip putimage" scripts/fuzz.sh    some targets only
@@ -16,9 +17,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 targets=${FUZZ_TARGETS:-clip clip_commands bitmap putimage picture}
-# Without FUZZ_SECONDS the three minutes the test command gives fuzzing are shared out.
+# Without FUZZ_SECONDS the time in all (three minutes unless told) is shared out.
 count=$(echo $targets | wc -w)
-seconds=${FUZZ_SECONDS:-$((180 / count))}
+seconds=${FUZZ_SECONDS:-$((${FUZZ_TOTAL_SECONDS:-180} / count))}
 fork=${FUZZ_FORK:-0}
 build=build-fuzz
 
