@@ -70,7 +70,7 @@ for target in $targets; do
   case "$runs" in
     '' | 0 | *[!0-9]*) result=FAILED; status=1 ;;
   esac
-  summary="$summary$(printf '%-10s %-7s %s executions (log: %s)' "$target" "$result" "${runs:-?}" "$log")
+  summary="$summary$(printf '%-13s %-7s %s executions (log: %s)' "$target" "$result" "${runs:-?}" "$log")
 "
 done
 printf '%s' "$summary"
