@@ -1,5 +1,6 @@
 // libFuzzer target: one entry point of the shared fuzz inputs (tests/support/fuzz_inputs.hpp),
-// chosen at build time by FUZZ_ENTRY (run_clip, run_bitmap or run_putimage).
+// chosen at build time by FUZZ_ENTRY (run_clip, run_clip_commands, run_bitmap, run_putimage or
+// run_picture).
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,12 +1,14 @@
 // Writes the seed corpora of the fuzz targets: small sound inputs, the worked example clip,
 // and cut or bent copies of them at every header boundary. Usage: fuzz_seeds DIRECTORY; it
-// fills DIRECTORY/clip, DIRECTORY/bitmap, DIRECTORY/putimage and DIRECTORY/picture (a small
-// picture of each format pixprep reads, written by the field's libraries, and a few damaged
-// ones: a 16-bit PGM, a JPEG cut in half, one with damaged Huffman tables).
+// fills DIRECTORY/clip (and the same in DIRECTORY/clip_commands), DIRECTORY/bitmap,
+// DIRECTORY/putimage and DIRECTORY/picture (a small picture of each format pixprep reads,
+// written by the field's libraries, and a few damaged ones: a 16-bit PGM, a JPEG cut in
+// half, one with damaged Huffman tables).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/byte_writer.hpp"
@@ -105,6 +107,11 @@ int main(int argc, char** argv) {
   ok &= write(clips, "length-above-file", with32(one_pixel, 0, 11));
   ok &= write(clips, "length-65536", with32(one_pixel, 0, 0x10000));
   ok &= write(clips, "length-all-ones", with32(one_pixel, 0, 0xFFFFFFFF));
+  // pixprep's clip commands read the same files.
+  std::error_code copied;
+  std::filesystem::copy(clips, root / "clip_commands", std::filesystem::copy_options::recursive, copied);
+  if (copied) std::fprintf(stderr, "cannot copy the clips: %s\n", copied.message().c_str());
+  ok &= !copied;
 
   const auto bitmaps = root / "bitmap";
   std::filesystem::create_directories(bitmaps);

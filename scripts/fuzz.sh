@@ -5,7 +5,8 @@
 # more than 5 s) or sanitizer report; the input that did it is kept in build-fuzz/fuzz-artifacts
 # and can be replayed with `build-fuzz/fuzz/TARGET_fuzzer FILE`.
 #
-#   scripts/fuzz.sh                       about 180 s in all, shared by the four targets
+#   scripts/fuzz.sh                       about 180 s in all, shared by the five targets
+#   FUZZ_TOTAL_SECONDS=90 scripts/fuzz.sh   about 90 s in all, shared the same way
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh     a long run, by hand (seconds for each target)
 #   FUZZ_FORK=4 FUZZ_SECONDS=3600 scripts/fuzz.sh   the same on 4 worker processes
 #   FUZZ_TARGETS="clip putimage" scripts/fuzz.sh    some targets only
@@ -15,10 +16,10 @@
 # table, tests/program/fuzz_regressions_test.cpp.
 set -eu
 cd "$(dirname "$0")/.."
-targets=${FUZZ_TARGETS:-clip bitmap putimage picture}
-# Without FUZZ_SECONDS the three minutes the test command gives fuzzing are shared out.
+targets=${FUZZ_TARGETS:-clip clip_commands bitmap putimage picture}
+# Without FUZZ_SECONDS the time in all (three minutes unless told) is shared out.
 count=$(echo $targets | wc -w)
-seconds=${FUZZ_SECONDS:-$((180 / count))}
+seconds=${FUZZ_SECONDS:-$((${FUZZ_TOTAL_SECONDS:-180} / count))}
 fork=${FUZZ_FORK:-0}
 build=build-fuzz
 
@@ -32,11 +33,11 @@ rm -rf "$build/fuzz-seeds"
 "$build/fuzz/fuzz_seeds" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
 
-# Clips and putimage blocks reach 4 + 65,535 bytes; bitmaps of a few KB draw quickly enough,
+# Clips (for the viewer and for pixprep's clip commands) and putimage blocks reach 4 + 65,535 bytes; bitmaps of a few KB draw quickly enough,
 # and pictures of a few KB reach every part of each format's reader.
 max_len() {
   case "$1" in
-    clip) echo 70000 ;;
+    clip | clip_commands) echo 70000 ;;
     putimage) echo 66000 ;;
     bitmap) echo 4096 ;;
     picture) echo 8192 ;;
@@ -69,7 +70,7 @@ for target in $targets; do
   case "$runs" in
     '' | 0 | *[!0-9]*) result=FAILED; status=1 ;;
   esac
-  summary="$summary$(printf '%-10s %-7s %s executions (log: %s)' "$target" "$result" "${runs:-?}" "$log")
+  summary="$summary$(printf '%-13s %-7s %s executions (log: %s)' "$target" "$result" "${runs:-?}" "$log")
 "
 done
 printf '%s' "$summary"

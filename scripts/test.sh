@@ -49,8 +49,8 @@ tests/web/run.sh
 scripts/package.sh build-package
 python3 tests/package/test_package.py --build-dir build-package
 
-# Fuzz every reader for a bounded time: three minutes shared by the four targets, half that
-# on a small machine.
-if [ "$jobs" -le 2 ]; then : "${FUZZ_SECONDS:=22}"; fi
-FUZZ_SECONDS=${FUZZ_SECONDS:-45} scripts/fuzz.sh
+# Fuzz every reader for a bounded time: three minutes shared by the targets, half that on a
+# small machine.
+if [ "$jobs" -le 2 ]; then : "${FUZZ_TOTAL_SECONDS:=90}"; fi
+FUZZ_TOTAL_SECONDS=${FUZZ_TOTAL_SECONDS:-180} scripts/fuzz.sh
 echo "All tests passed."

@@ -1,7 +1,7 @@
 // Every input that ever broke a reader, and the nastiest hand-made edge cases of the seed
 // corpora, run through the fuzz targets' own entry points (support/fuzz_inputs.hpp): the clip
-// reader and the viewer, the converter's header checks and drawing pass, putimage, and
-// pixprep's picture readers.
+// reader, the viewer and pixprep's clip commands, the converter's header checks and drawing
+// pass, putimage, and pixprep's picture readers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,8 +97,10 @@ TEST(FuzzRegressions, Clips) {
     SCOPED_TRACE(c.input.name);
     const Bytes file = c.input.bytes();
     EXPECT_EQ(clip::parse_clip(file).ok(), c.sound);
-    const base::Expected<void> checked = fuzz_inputs::run_clip(file);
-    EXPECT_TRUE(checked.ok()) << checked.error();
+    const base::Expected<void> shown = fuzz_inputs::run_clip(file);
+    EXPECT_TRUE(shown.ok()) << shown.error();
+    const base::Expected<void> converted = fuzz_inputs::run_clip_commands(file);
+    EXPECT_TRUE(converted.ok()) << converted.error();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,9 +20,12 @@
 #include "pc/keyboard.hpp"
 #include "pc/machine.hpp"
 #include "pixnab/pixnab.hpp"
+#include "pixprep/commands/clip_info.hpp"
+#include "pixprep/commands/commands.hpp"
 #include "pixprep/conversion.hpp"
 #include "pixprep/reading/open_picture.hpp"
 #include "pixprep/scaling/fit.hpp"
+#include "pixprep/writing/clip_pixels.hpp"
 #include "rvxview/rvxview.hpp"
 
 namespace fuzz_inputs {
@@ -169,6 +173,77 @@ base::Expected<void> run_clip(std::span<const std::uint8_t> file_bytes) {
   }
   if (!sound && (run.status == 0 || run.windows_opened != 0))
     return describe("the viewer did not refuse a bad clip before graphics", run);
+  return {};
+}
+
+namespace {
+
+// A PNG's width and height from its header chunk, which the writer puts first.
+bool png_size(std::span<const std::uint8_t> png, std::uint32_t& width, std::uint32_t& height) {
+  constexpr std::uint8_t head[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (png.size() < sizeof head + 8 || !std::equal(std::begin(head), std::end(head), png.begin())) return false;
+  base::ByteReader fields(png.subspan(sizeof head));
+  width = fields.read_big_endian<std::uint32_t>().value();
+  height = fields.read_big_endian<std::uint32_t>().value();
+  return true;
+}
+
+}  // namespace
+
+base::Expected<void> run_clip_commands(std::span<const std::uint8_t> file_bytes) {
+  const base::Expected<std::vector<std::uint8_t>> parsed = clip::parse_clip(file_bytes);
+  if (parsed.ok() != sound_clip(file_bytes)) return base::Error{"parse_clip misjudged the clip"};
+  if (!parsed.ok()) return {};
+  const std::span<const std::uint8_t> clip = parsed.value();
+  const std::uint32_t width = le16(clip, 0) + 1, height = le16(clip, 2) + 1;
+  const std::size_t plane_row_bytes = (width + 7) / 8;
+
+  const pixprep::IndexedImage pixels = pixprep::unpack_clip(clip);
+  if (pixels.width != width || pixels.height != height || pixels.indexes.size() != std::size_t{width} * height)
+    return base::Error{"unpack_clip gave another size than the header's"};
+  std::array<bool, 16> used{};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t index = block_pixel(clip, plane_row_bytes, x, y);
+      if (pixels.at(x, y) != index) return base::Error{"unpack_clip gave other pixels than the block layout"};
+      used[index] = true;
+    }
+
+  std::string facts = "width: " + std::to_string(width) + "\nheight: " + std::to_string(height) +
+                      "\nlength: " + std::to_string(clip.size()) +
+                      "\nfits 640x350: " + (width <= 640 && height <= 350 ? "yes" : "no") +
+                      "\nfits 640x480: " + (width <= 640 && height <= 480 ? "yes" : "no") + "\ncolours:";
+  for (std::size_t i = 0; i < used.size(); ++i)
+    if (used[i]) facts += " " + std::to_string(i);
+  if (pixprep::describe_clip(clip) != facts + "\n") return base::Error{"info gave other facts than the clip's"};
+
+  // Each PNG `png` writes: exact pixels indexed or RGB, the screen's look, and previews of
+  // both shapes as the page asks for them.
+  constexpr std::uint32_t preview = 120;
+  const std::uint32_t stretched_height = static_cast<std::uint32_t>((std::uint64_t{height} * 48 + 17) / 35);
+  struct Shape {
+    pixprep::PngOptions options;
+    std::uint32_t width, height;  // 0: at most `preview` on each side
+  };
+  const Shape shapes[] = {
+      {{pixprep::PngShape::exact_pixels, 0, pixprep::PngColours::indexed}, width, height},
+      {{pixprep::PngShape::exact_pixels, 0, pixprep::PngColours::rgb}, width, height},
+      {{pixprep::PngShape::screen_aspect, 0, pixprep::PngColours::indexed}, width, stretched_height},
+      {{pixprep::PngShape::exact_pixels, preview, pixprep::PngColours::indexed}, 0, 0},
+      {{pixprep::PngShape::screen_aspect, preview, pixprep::PngColours::indexed}, 0, 0},
+  };
+  for (const Shape& shape : shapes) {
+    const base::Expected<std::vector<std::uint8_t>> png = pixprep::clip_png(clip, shape.options);
+    if (!png.ok()) return base::Error{"no PNG of a sound clip: " + png.error()};
+    std::uint32_t png_width = 0, png_height = 0;
+    if (!png_size(png.value(), png_width, png_height)) return base::Error{"the PNG has no header chunk first"};
+    const bool right_size = shape.width != 0
+                                ? png_width == shape.width && png_height == shape.height
+                                : png_width >= 1 && png_height >= 1 && png_width <= preview && png_height <= preview;
+    if (!right_size)
+      return base::Error{"a PNG of " + std::to_string(png_width) + " x " + std::to_string(png_height) + " from a " +
+                         std::to_string(width) + " x " + std::to_string(height) + " clip"};
+  }
   return {};
 }
 

@@ -16,6 +16,12 @@ namespace fuzz_inputs {
 // bytes as its file and a key to end its wait.
 base::Expected<void> run_clip(std::span<const std::uint8_t> file_bytes);
 
+// The bytes as a clip file given to pixprep's clip commands, as `pixprep info` and `pixprep
+// png` (and the page's clip previews) take it: parse_clip, then, for a clip it accepts, the
+// facts `info` prints and the PNG of each shape and colour form, at full size and as a
+// preview. The facts must be the header's and the pixels' own, every PNG made at its size.
+base::Expected<void> run_clip_commands(std::span<const std::uint8_t> file_bytes);
+
 // The bytes as a bitmap file: the converter on the headless host, with Esc as the only input
 // so that region selection returns after the first drawing pass.
 base::Expected<void> run_bitmap(std::span<const std::uint8_t> file_bytes);
