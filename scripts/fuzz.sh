@@ -33,8 +33,9 @@ rm -rf "$build/fuzz-seeds"
 "$build/fuzz/fuzz_seeds" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
 
-# Clips (for the viewer and for pixprep's clip commands) and putimage blocks reach 4 + 65,535 bytes; bitmaps of a few KB draw quickly enough,
-# and pictures of a few KB reach every part of each format's reader.
+# Clips (for the viewer and for pixprep's clip commands) and putimage blocks reach 4 + 65,535
+# bytes; bitmaps of a few KB draw quickly enough, and pictures of a few KB reach every part of
+# each format's reader.
 max_len() {
   case "$1" in
     clip | clip_commands) echo 70000 ;;
