@@ -181,6 +181,55 @@ class _Xlib:
 CLIENT_MESSAGE = 33
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
+# The characters beyond ASCII that tests type. For a character its keyboard map lacks, xdotool
+# maps a spare key just before pressing it and maps it back after, and a client slower than
+# that (a busy machine, a sanitizer build) looks the key up in the other map and gets another
+# character or none. These are put in the map once, as the server starts (which then must not
+# reset, and so forget them, when its last client leaves), so no key changes meaning while a
+# client may still be reading it.
+TYPED_BEYOND_ASCII = "\u00e9\u20ac\u00df\U0001F600\u00a3"
+
+
+def _keysym_of(character):
+    code = ord(character)
+    return code if code <= 0xFF else 0x01000000 | code
+
+
+def _prepare_keyboard(display_name):
+    """Gives each of TYPED_BEYOND_ASCII a key of its own among those the map leaves empty, and
+    turns the keys' repeat off: a busy machine can hold up xdotool between a press and its
+    release for longer than the repeat's delay, and the server would then type the key again."""
+    x = _Xlib(display_name)
+    try:
+        lib = x.lib
+        lib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+        lib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        lib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        low, high, per_key = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        lib.XDisplayKeycodes(x.display, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        table = lib.XGetKeyboardMapping(x.display, low.value, count, ctypes.byref(per_key))
+        try:
+            empty = [low.value + k for k in range(count)
+                     if all(table[k * per_key.value + i] == 0 for i in range(per_key.value))]
+        finally:
+            lib.XFree(table)
+        if len(empty) < len(TYPED_BEYOND_ASCII):
+            raise E2EError("the X server's keyboard map has no room for the characters tests type")
+        for keycode, character in zip(reversed(empty), TYPED_BEYOND_ASCII):
+            keysym = _keysym_of(character)
+            syms = (ctypes.c_ulong * 2)(keysym, keysym)
+            lib.XChangeKeyboardMapping(x.display, keycode, 2, syms, 1)
+        lib.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+        lib.XAutoRepeatOff(x.display)
+        lib.XSync(x.display, 0)
+    finally:
+        x.close()
+
 
 def send_window_close(display_name, window_id):
     """Sends WM_DELETE_WINDOW, what a window manager's close button does. (xdotool's
@@ -355,6 +404,11 @@ class ScreenProbe:
         self.xtest.XTestFakeButtonEvent(self.x.display, button, 1 if down else 0, 0)
         self.x.lib.XFlush(self.x.display)
 
+    def sync(self):
+        """Returns once the server has carried out all that was sent on this connection: what
+        other connections send after it comes after it."""
+        self.x.lib.XSync(self.x.display, 0)
+
     def pixels(self, window_id, points):
         """The (r, g, b) the window shows now at each of `points`, all read in one request (a
         24-bit TrueColor visual): a frame sent whole is seen whole."""
@@ -397,7 +451,7 @@ class Xvfb:
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
-                 "-nolisten", "tcp"],
+                 "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
             os.close(write_end)
@@ -426,8 +480,23 @@ class Xvfb:
         self.env["LSAN_OPTIONS"] = ":".join(
             filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
         self.env.pop("WAYLAND_DISPLAY", None)
+        try:
+            _prepare_keyboard(self.display)
+        except BaseException:
+            self.stop()
+            raise
+
+    def pointer(self):
+        """The test's own connection for moving the pointer and pressing its buttons."""
+        if getattr(self, "_pointer", None) is None:
+            self._pointer = ScreenProbe(self.display)
+        return self._pointer
 
     def stop(self):
+        pointer = getattr(self, "_pointer", None)
+        if pointer is not None:
+            self._pointer = None
+            pointer.x.close()
         process = getattr(self, "process", None)
         if process and process.poll() is None:
             process.terminate()
@@ -564,6 +633,29 @@ class App:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
+    def _main_thread_sleep(self):
+        """Whether the program's main thread sleeps, and the processor time it has used (ns)."""
+        task = f"/proc/{self.process.pid}/task/{self.process.pid}"
+        with open(f"{task}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        with open(f"{task}/schedstat") as f:
+            ran = int(f.read().split()[0])
+        return state == "S", ran
+
+    def wait_idle(self, quiet=0.1, timeout=None):
+        """Waits until the program's main thread has slept all through `quiet` seconds: it has
+        taken all the input it had and shown what it drew for it. Two screenshots that agree
+        are no such proof on a busy machine, where a program can go unscheduled for longer
+        than the pause between them."""
+        def slept_throughout():
+            asleep, ran = self._main_thread_sleep()
+            if not asleep:
+                return False
+            time.sleep(quiet)
+            still_asleep, ran_after = self._main_thread_sleep()
+            return still_asleep and ran_after == ran
+        wait_until(slept_throughout, timeout, interval=0.01, what=f"{self.argv[0]} to go idle")
+
     def cpu_share(self, seconds):
         """The share of one core used over the next `seconds` of wall time."""
         used = self.cpu_seconds()
@@ -604,25 +696,33 @@ class App:
     def xdotool(self, *args):
         return self.server.xdotool(*args)
 
+    # The pointer and its buttons go through the server's connection of the test's own, at
+    # once: xdotool, a process started for each, can take longer to start on a busy machine
+    # than the programs give a held button (the band confirms by itself after half a second).
+
     def move(self, x, y):
-        """Moves the pointer to (x, y) of the client area. (No --sync: it blocks for seconds when
-        the pointer is there already.)"""
-        self.xdotool("mousemove", "--window", self.window(), x, y)
+        """Moves the pointer to (x, y) of the client area."""
+        self.server.pointer().warp(self.window(), x, y)
+        self.server.pointer().sync()
 
     def move_on_screen(self, x, y):
         self.xdotool("mousemove", x, y)
 
     def down(self, button=1):
         self.window()
-        self.xdotool("mousedown", button)
+        self.server.pointer().button(button, True)
+        self.server.pointer().sync()
 
     def up(self, button=1):
         self.window()
-        self.xdotool("mouseup", button)
+        self.server.pointer().button(button, False)
+        self.server.pointer().sync()
 
     def click(self, button=1):
         self.window()
-        self.xdotool("click", button)
+        self.server.pointer().button(button, True)
+        self.server.pointer().button(button, False)
+        self.server.pointer().sync()
 
     def in_one_batch(self, *xdotool_args):
         """Input sent while the program is stopped, so that its window host takes it as one
@@ -641,9 +741,10 @@ class App:
 
     def type(self, text):
         self.window()
-        # For a character its keyboard map lacks, xdotool maps a spare key just before pressing
-        # it; with no pause the client may look the key up in the old map and lose it.
-        self.xdotool("type", "--delay", 1 if text.isascii() else 30, text)
+        missing = sorted({c for c in text if not c.isascii() and c not in TYPED_BEYOND_ASCII})
+        if missing:
+            raise E2EError(f"add {missing} to TYPED_BEYOND_ASCII: the server's map lacks them")
+        self.xdotool("type", "--delay", 1, text)
 
     def geometry(self):
         out = self.xdotool("getwindowgeometry", self.window())

@@ -16,7 +16,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (SCREEN_SIZE, _property, _Xlib, check, main, parse_xwd, send_window_close,  # noqa: E402
+from harness import (SCREEN_SIZE, E2EError, _property, _Xlib, check, main, parse_xwd, send_window_close,  # noqa: E402
                      top_level_windows_named, wait_until, window_cardinals)
 from pictures import clip_bytes  # noqa: E402
 from test_pixprep import DISPLAY, read_png  # noqa: E402
@@ -266,15 +266,7 @@ def test_desktop_entries_started_with_no_file_ask_for_one(session):
             shot = wait_until(lambda: (lambda s: s if looks_like_a_dialogue(s) else None)(screenshot_of(session, chooser)),
                               timeout=30, what="the file chooser drawn")
             shot.save_ppm(os.path.join(shots, f"{program}-file-chooser.ppm"))
-            # The chooser's location field takes a typed path.
-            # (Real key events: GTK ignores those sent to a window.)
-            session.server.xdotool("windowfocus", "--sync", chooser)
-            session.server.xdotool("key", "ctrl+l")
-            time.sleep(0.5)
-            session.server.xdotool("type", "--delay", "20", picked)
-            time.sleep(0.3)
-            session.server.xdotool("key", "Return")
-            window = visible_window(session, app, f"{program} - {picked}")
+            window = pick_in_chooser(session, app, chooser, picked, f"{program} - {picked}")
             send_window_close(session.server.display, window)
             check(app.wait_exit() == 0, f"{program} did not end with status 0 once closed\n{app.stderr}")
 
@@ -290,16 +282,45 @@ def test_desktop_entries_started_with_no_file_ask_for_one(session):
         check(app.wait_exit() == 2, "pixnab with no file and no chooser did not end with status 2")
 
 
-def visible_window(session, app, title):
+def visible_window(session, app, title, timeout=30):
     """The id of the program's visible window of that title, once there is one."""
     def find():
         check(app.running(), f"{app.argv[0]} ended: {app.stderr}")
         try:
             ids = session.server.xdotool("search", "--onlyvisible", "--name", "^" + re.escape(title) + "$").split()
-        except AssertionError:
+        except E2EError:
             return None
         return int(ids[0]) if ids else None
-    return wait_until(find, timeout=30, what=f"the window {title!r}")
+    return wait_until(find, timeout=timeout, what=f"the window {title!r}")
+
+
+def pick_in_chooser(session, app, chooser, path, title):
+    """Types `path` into the chooser's location field and gives the program's window of that
+    title. GTK opens the field and completes what is typed in it at its own pace: on a busy
+    machine the first keys can come before the field is there, so the path is typed again
+    over whatever the field holds while the chooser is still open."""
+    for attempt in range(3):
+        # Real key events: GTK ignores those sent to a window.
+        session.server.xdotool("windowfocus", "--sync", chooser)
+        session.server.xdotool("key", "ctrl+l")
+        time.sleep(0.5)
+        session.server.xdotool("key", "ctrl+a")
+        session.server.xdotool("type", "--delay", "20", path)
+        time.sleep(0.3)
+        session.server.xdotool("key", "Return")
+        try:
+            return visible_window(session, app, title, timeout=10)
+        except E2EError:
+            if attempt == 2 or not window_exists(session, chooser):
+                raise
+
+
+def window_exists(session, window):
+    try:
+        session.server.xdotool("getwindowname", window)
+        return True
+    except E2EError:
+        return False
 
 
 def screenshot_of(session, window):

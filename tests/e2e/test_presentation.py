@@ -81,25 +81,34 @@ def test_confirmation_delay_while_the_pointer_moves(session):
         probe.button(1, True)
         pressed = time.monotonic()
         step = 0
+        # The text screen came between the last read that did not see it and the first that did:
+        # on a busy machine one round of this loop can take longer than the delay's tolerance.
+        not_yet = reading = pressed
         while probe.pixel(window, *corner) != BLACK:
+            not_yet = reading
             # Moving all the time, about 200 motion events a second.
             step += 1
             probe.warp(window, *window_point(200 + step % 50 * 3, 120 + step % 37 * 2))
             time.sleep(0.005)
             check(time.monotonic() - pressed < 3 * TIMEOUT_SCALE, "the band never confirmed")
-        delay = time.monotonic() - pressed
+            reading = time.monotonic()
+        seen = time.monotonic()
         probe.button(1, False)
-        print(f"  confirmation delay with the pointer moving: {delay:.3f} s after {step} moves")
+        earliest, latest = not_yet - pressed, seen - pressed
+        print(f"  confirmation delay with the pointer moving: {earliest:.3f}-{latest:.3f} s after {step} moves")
         if TIMEOUT_SCALE == 1:
-            check(0.48 <= delay <= 0.55, f"confirmation delay {delay:.3f} s with the pointer moving")
+            check(earliest <= 0.55 and latest >= 0.48,
+                  f"confirmation delay {earliest:.3f}-{latest:.3f} s with the pointer moving, not within 0.48-0.55 s")
         converter.app.kill()
 
 
 def settled_screenshot(app):
-    """A screenshot once two in a row agree: the window has shown all it was sent."""
+    """A screenshot once the program has gone idle and two in a row agree: the window has shown
+    all it was sent."""
+    app.wait_idle()
     last = app.screenshot()
     while True:
-        time.sleep(0.1)
+        app.wait_idle()
         shot = app.screenshot()
         if shot.rgb == last.rgb:
             return shot

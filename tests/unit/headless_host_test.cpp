@@ -50,6 +50,29 @@ TEST_F(HeadlessHostTest, ButtonsDueTogetherArriveLeftFirstAndAQuickClickIsSeen) 
   EXPECT_GE(both_last_seen, pc::ButtonFeed::calls_after_read + 2) << "the release waited for some looks";
 }
 
+// A press and a move due together (a busy host takes both at once): the program sees the button
+// go down where the pointer was, and the move only after it has seen the press.
+TEST_F(HeadlessHostTest, AMoveAfterAPressWaitsUntilThePressIsSeen) {
+  host.move(40, 30).at_call(10).press(pc::MouseButton::left).move(300, 200);
+  struct Seen {
+    std::uint16_t buttons, x, y;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  while (!host.script_done()) {
+    REGS r;
+    r.x.ax = 3;
+    int86(mouse_interrupt, &r, &r);
+    const Seen now{r.x.bx, r.x.cx, r.x.dx};
+    if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
+  }
+  // In the driver's coordinates for the screen (the rows halved in this mode).
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], (Seen{0, 40, 15}));
+  EXPECT_EQ(seen[1], (Seen{1, 40, 15})) << "the press seen at the pointer's place before the move";
+  EXPECT_EQ(seen[2], (Seen{1, 300, 100}));
+}
+
 TEST_F(HeadlessHostTest, TypedKeysWaitForRoomInTheKeyboardBuffer) {
   host.type(std::string(20, 'x'));
   machine.poll_input();

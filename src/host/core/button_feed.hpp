@@ -14,7 +14,10 @@
 // quick click (a press and its release together) is seen down, then up. Either wait ends
 // after a moment of machine time at most, for a program that never reads the buttons.
 //
-// While a change waits the host delivers nothing that came after it.
+// While a change waits the host delivers nothing that came after it, and nothing that came after
+// the last change goes before the program has read the state word since (unread_until): a move
+// taken together with a press reaches the program after it has seen the button go down, where
+// it went down.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -55,14 +58,21 @@ class ButtonFeed {
   // gathered) must wait still, and if so the machine time to look again. The last change is
   // unread while the driver has answered no request for the state word since it went.
   std::optional<Nanoseconds> held_until(const MouseDriver& mouse, Nanoseconds now, std::uint64_t service_calls) {
+    if (const auto unread = unread_until(mouse, now)) return unread;
     if (!last_ || now >= last_->at + longest_ns) return std::nullopt;
     const Nanoseconds latest = last_->at + longest_ns;
-    if (mouse.state_reads() == last_->state_reads_at) return std::min(now + recheck_ns, latest);
     if (begun_) return std::nullopt;                      // the batch goes on: read once is enough
     if (!last_->read_by) last_->read_by = service_calls;  // read by now, at the latest
     const std::uint64_t since = service_calls - *last_->read_by;
     if (since >= calls_after_read) return std::nullopt;
     return std::min(now + (calls_after_read - since) * service_call_cost_ns, latest);
+  }
+
+  // Whether the program has still to read the state word since the last change, and if so the
+  // machine time to look again.
+  std::optional<Nanoseconds> unread_until(const MouseDriver& mouse, Nanoseconds now) const {
+    if (!last_ || now >= last_->at + longest_ns || mouse.state_reads() != last_->state_reads_at) return std::nullopt;
+    return std::min(now + recheck_ns, last_->at + longest_ns);
   }
 
   // Hands the batch's next change to the driver if it may go now; true if one went.

@@ -10,6 +10,10 @@ std::optional<Nanoseconds> InputDelivery::buttons_held_until(const Machine& m) {
   return buttons_.held_until(m.mouse, m.clock.now_ns(), m.clock.service_calls());
 }
 
+std::optional<Nanoseconds> InputDelivery::change_unread_until(const Machine& m) const {
+  return buttons_.unread_until(m.mouse, m.clock.now_ns());
+}
+
 bool InputDelivery::deliver_button(Machine& m) {
   return buttons_.deliver(m.mouse, m.clock.now_ns(), m.clock.service_calls());
 }
@@ -41,6 +45,7 @@ bool InputDelivery::deliver_due(Machine& m, InputQueue& queue) {
     }
     const InputQueue::Front front = queue.front(m);
     if (front == InputQueue::Front::none) break;
+    if (change_unread_until(m)) break;
     if (front == InputQueue::Front::button) {
       if (buttons_held_until(m)) break;
       gather_buttons(m, queue);
@@ -61,9 +66,7 @@ std::optional<Nanoseconds> InputDelivery::next_due(const Machine& m, std::option
   if (buttons_.pending()) return buttons_held_until(m).value_or(now);
   if (!front_due) return std::nullopt;
   const Nanoseconds at = std::max(*front_due, now);
-  if (front_is_button) {
-    if (const auto until = buttons_held_until(m)) return std::max(at, *until);
-  }
+  if (const auto until = front_is_button ? buttons_held_until(m) : change_unread_until(m)) return std::max(at, *until);
   return at;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Input delivery, the same on every host. A host translates its own events and keeps them in
 // the order they came; this hands them to the machine's devices when each is due: button
-// changes as ButtonFeed allows (see button_feed.hpp), and nothing that came after a waiting
-// change overtakes it.
+// changes as ButtonFeed allows (see button_feed.hpp), and nothing that came after a change
+// overtakes it, nor reaches the program before it has seen the change.
 #include <cstdint>
 #include <optional>
 
@@ -53,6 +53,9 @@ class InputDelivery {
 
   // Whether the next button change must wait, and if so the machine time to look again.
   std::optional<Nanoseconds> buttons_held_until(const Machine& m);
+  // Whether any other event must wait for the program to see the last button change, and if
+  // so the machine time to look again.
+  std::optional<Nanoseconds> change_unread_until(const Machine& m) const;
   // The machine time at which the queue's front may be delivered, given when it is due (none:
   // the queue is empty) and whether it is a button change.
   std::optional<Nanoseconds> next_due(const Machine& m, std::optional<Nanoseconds> front_due, bool front_is_button);

@@ -66,7 +66,8 @@ class Host : public pc::Host, private InputQueue {
   bool quiet_since_input_ = false;
   // The canvas as the page last reported it: its size, and the picture's place in it.
   PixelRect picture() const { return picture_rect(canvas_.width, canvas_.height); }
-  // The machine time at which a waiting button change may go, if one waits.
+  // The machine time at which a waiting button change, or an event behind a change the
+  // program has not seen yet, may go, if one waits.
   std::optional<Nanoseconds> button_change_due(const Machine& m);
 
   // The page's queue as input delivery takes it (web_input.cpp): the front is taken from the

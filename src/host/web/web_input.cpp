@@ -111,8 +111,11 @@ InputQueue::Handled Host::deliver_front(Machine& m) {
 }
 
 std::optional<Nanoseconds> Host::button_change_due(const Machine& m) {
-  if (!input_.pending() && !(taken_ && taken_->kind == PageEvent::button_changed)) return std::nullopt;
-  return input_.next_due(m, m.clock.now_ns(), true);
+  if (input_.pending() || (taken_ && taken_->kind == PageEvent::button_changed))
+    return input_.next_due(m, m.clock.now_ns(), true);
+  // An event behind a change the program has not seen yet goes once it has.
+  if (taken_) return input_.change_unread_until(m);
+  return std::nullopt;
 }
 
 bool Host::pump_events(Machine& m) {
