@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "graphics/plane_rows_x86.hpp"
@@ -103,19 +104,38 @@ void unpack_from(std::size_t k, const std::uint8_t* planes, std::uint32_t width,
   }
 }
 
-Instructions best_supported() {
-#if defined(PLANE_ROWS_AVX2)
-  if (x86::has_gfni()) return Instructions::gfni;
-  if (x86::has_avx2()) return Instructions::avx2;
-#endif
-#if defined(PLANE_ROWS_SSE2)
-  return Instructions::sse2;
-#else
+constexpr Instructions every_version[] = {Instructions::portable, Instructions::sse2, Instructions::avx2,
+                                          Instructions::gfni};
+
+// The best version the processor has, no better than `at_most`.
+Instructions best_supported(Instructions at_most) {
+  for (auto with = static_cast<int>(at_most); with > 0; --with)
+    if (supported(static_cast<Instructions>(with))) return static_cast<Instructions>(with);
   return Instructions::portable;
-#endif
 }
 
 }  // namespace
+
+std::string_view name(Instructions with) {
+  switch (with) {
+    case Instructions::portable: return "portable";
+    case Instructions::sse2: return "sse2";
+    case Instructions::avx2: return "avx2";
+    case Instructions::gfni: return "gfni";
+  }
+  return "";
+}
+
+Instructions in_use() {
+  static const Instructions chosen = [] {
+    Instructions at_most = Instructions::gfni;
+    if (const char* named = std::getenv("PLANE_ROWS_AT_MOST"))
+      for (Instructions with : every_version)
+        if (name(with) == named) at_most = with;
+    return best_supported(at_most);
+  }();
+  return chosen;
+}
 
 bool supported(Instructions with) {
   switch (with) {
@@ -157,7 +177,7 @@ void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row
 }
 
 void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out) {
-  pack(pixels, width, plane_row_bytes, out, best_supported());
+  pack(pixels, width, plane_row_bytes, out, in_use());
 }
 
 void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
@@ -176,7 +196,7 @@ void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_r
 
 void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
             std::uint8_t* screen) {
-  unpack(planes, width, plane_row_bytes, how, screen, best_supported());
+  unpack(planes, width, plane_row_bytes, how, screen, in_use());
 }
 
 }  // namespace plane_rows
