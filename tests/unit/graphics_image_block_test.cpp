@@ -305,8 +305,9 @@ TEST(ImageBlockGeometry, HeaderAndSizes) {
 namespace {
 
 // Plane rows built and drawn bit by bit from the layout, for every version the processor
-// runs: random widths (every group size and remainder each version has), random pixels, every
-// way of combining, and canaries past the row on both sides.
+// runs: random widths (every group size and remainder each version has), random pixels (with
+// bits above the colour index, which no version may take in), every way of combining, and
+// canaries past the row on both sides.
 struct PlainPlaneRows {
   static std::vector<std::uint8_t> pack(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::size_t b) {
     std::vector<std::uint8_t> planes(4 * b, 0);
@@ -345,7 +346,7 @@ TEST(PlaneRows, EveryVersionMatchesThePlainLayout) {
       const std::uint32_t width = round < 100 ? static_cast<std::uint32_t>(round + 1) : 1 + next() % 700;
       const std::size_t b = image_block::plane_row_bytes(width);
       std::vector<std::uint8_t> pixels(width);
-      for (auto& p : pixels) p = static_cast<std::uint8_t>(next() & 0x0F);
+      for (auto& p : pixels) p = static_cast<std::uint8_t>(next());
       const std::vector<std::uint8_t> expected = PlainPlaneRows::pack(pixels, width, b);
 
       std::vector<std::uint8_t> packed(4 * b + 2, 0xEE);
