@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,25 @@ TEST(PlaneRows, EveryVersionMatchesThePlainLayout) {
           screen[32 + x] = way.combine(screen[32 + x], PlainPlaneRows::block_pixel(planes, b, x));
         ASSERT_EQ(drawn, screen) << static_cast<int>(with) << " combine " << static_cast<int>(way.how) << " " << width;
       }
+    }
+  }
+}
+
+// The version the plain functions use: the best the processor has, no better than the one
+// PLANE_ROWS_AT_MOST names (the test command runs the block tests again with it set).
+TEST(PlaneRows, TheVersionInUseIsTheBestNoBetterThanTheOneNamed) {
+  using plane_rows::Instructions;
+  const Instructions versions[] = {Instructions::portable, Instructions::sse2, Instructions::avx2, Instructions::gfni};
+  Instructions at_most = Instructions::gfni;
+  if (const char* named = std::getenv("PLANE_ROWS_AT_MOST"))
+    for (Instructions with : versions)
+      if (plane_rows::name(with) == named) at_most = with;
+  const Instructions in_use = plane_rows::in_use();
+  ASSERT_TRUE(plane_rows::supported(in_use));
+  EXPECT_LE(in_use, at_most) << plane_rows::name(in_use);
+  for (Instructions with : versions) {
+    if (with > in_use && with <= at_most) {
+      EXPECT_FALSE(plane_rows::supported(with)) << plane_rows::name(with);
     }
   }
 }
