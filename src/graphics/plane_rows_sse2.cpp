@@ -109,9 +109,9 @@ std::size_t pack_sse2(const std::uint8_t* pixels, std::uint32_t width, std::size
     // alignment asked of the rows.
     const auto row = [&](std::size_t plane_row) { return out + plane_row * plane_row_bytes + k; };
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row(0)), a);
-    _mm_storeh_pd(reinterpret_cast<double*>(row(1)), _mm_castsi128_pd(a));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(row(1)), _mm_castsi128_ps(a));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row(2)), b);
-    _mm_storeh_pd(reinterpret_cast<double*>(row(3)), _mm_castsi128_pd(b));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(row(3)), _mm_castsi128_ps(b));
   }
   // After reversing the order of each eight, bit 7 of every byte, shifted in from bit p, is one
   // plane's two bytes, as the movemask instruction collects them.
@@ -150,8 +150,8 @@ std::size_t unpack_sixty_fours(const std::uint8_t* planes, std::uint32_t width, 
     // Eight bytes of two plane rows in one register.
     const auto rows = [&](std::size_t plane_row) {
       const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + plane_row * plane_row_bytes + k));
-      const auto* second = reinterpret_cast<const double*>(planes + (plane_row + 1) * plane_row_bytes + k);
-      return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(first), second));
+      const auto* second = reinterpret_cast<const __m64*>(planes + (plane_row + 1) * plane_row_bytes + k);
+      return _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(first), second));
     };
     // The steps of packing undone in the reverse order. Its first, the pairing of two sixteen
     // pixels' nibbles, and the trade after it are here one split of each register's nibbles.
