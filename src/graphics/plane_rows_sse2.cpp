@@ -95,7 +95,8 @@ std::size_t pack_sse2(const std::uint8_t* pixels, std::uint32_t width, std::size
   };
   std::size_t k = 0;
   for (; 8 * k + 64 <= width; k += 8) {
-    // Pixels 16 to 31 in the high nibbles over 0 to 15, 48 to 63 over 32 to 47.
+    // Pixels 16 to 31 in the high nibbles over 0 to 15, 48 to 63 over 32 to 47; then the shortest
+    // run of interleavings and trades found that leaves plane rows 0 and 1 in `a`, 2 and 3 in `b`.
     __m128i a = pair(k + 2, k), b = pair(k + 6, k + 4);
     interleave<8>(a, b, a, b);
     interleave<8>(a, b, a, b);
@@ -105,8 +106,7 @@ std::size_t pack_sse2(const std::uint8_t* pixels, std::uint32_t width, std::size
     trade<0>(b, a);
     interleave<64>(a, b, a, b);
     trade<1>(b, a);
-    // Eight bytes from each half of a register (plane rows 0 and 1, then 2 and 3), stored with no
-    // alignment asked of the rows.
+    // Eight bytes from each half of a register, stored with no alignment asked of the rows.
     const auto row = [&](std::size_t plane_row) { return out + plane_row * plane_row_bytes + k; };
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row(0)), a);
     _mm_storeh_pi(reinterpret_cast<__m64*>(row(1)), _mm_castsi128_ps(a));
@@ -153,8 +153,9 @@ std::size_t unpack_sixty_fours(const std::uint8_t* planes, std::uint32_t width, 
       const auto* second = reinterpret_cast<const __m64*>(planes + (plane_row + 1) * plane_row_bytes + k);
       return _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(first), second));
     };
-    // The steps of packing undone in the reverse order. Its first, the pairing of two sixteen
-    // pixels' nibbles, and the trade after it are here one split of each register's nibbles.
+    // The same reordering backwards, by a shorter run: two trades and two interleavings, then
+    // each register's nibbles split apart (which does the third trade's work) and interleaved
+    // into sixteen pixels.
     __m128i a = rows(0), b = rows(2);
     trade<1>(b, a);
     interleave<8>(a, b, a, b);
