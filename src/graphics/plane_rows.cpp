@@ -197,7 +197,8 @@ void unpack_row(const std::uint8_t* planes, std::uint32_t width, std::size_t pla
 using PackRow = decltype(&pack_row<Instructions::portable>);
 using UnpackRow = decltype(&unpack_row<Instructions::portable>);
 
-// A version the build has no code for runs the portable one; supported() tells which.
+// A version the build has no code for runs the ones below it that it has. One the processor
+// lacks must not be asked for: supported() tells.
 PackRow pack_row_for(Instructions with) {
   switch (with) {
     case Instructions::portable: return pack_row<Instructions::portable>;
