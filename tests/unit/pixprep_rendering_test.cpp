@@ -77,6 +77,10 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
       // without it a dark olive or a dark plum would be a grey.
       {{32, 36, 13}, {black, dark_grey, 2, 3, 11}, 0.5},
       {{40, 22, 30}, {black, red, dark_grey, 5, 13}, 0.5},
+      // Near black: the linear programme leaves other colours at shares of 1e-12 here, which
+      // must not become colours a pixel may take (light magenta in a navy).
+      {{1, 0, 39}, {black, 4}, 0.5},
+      {{13, 13, 13}, {black, dark_grey}, 0.5},
   };
   for (const Case& c : cases) {
     const pixprep::Mixture m = pixprep::mixture_for(c.colour);
@@ -84,6 +88,8 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
     for (int k = 0; k < m.count; ++k) {
       EXPECT_NE(std::find(c.colours.begin(), c.colours.end(), m.colours[k]), c.colours.end())
           << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b) << " mixes " << int(m.colours[k]);
+      EXPECT_GT(m.shares[k], 1e-4f) << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b) << " mixes "
+                                    << int(m.colours[k]) << " at a share of " << m.shares[k];
       total += m.shares[k];
     }
     EXPECT_NEAR(total, 1, 1e-5);
