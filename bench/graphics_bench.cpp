@@ -1,14 +1,18 @@
 // Image block capture and drawing of a full-width 640 x 204 block against a plain copy of the
 // 130,560 pixel bytes it covers, the conversion of a 640 x 480 screen into an RGB frame, and
-// the resizing a window host does for one move of a band's outline.
+// the resizing a window host does for one move of a band's outline. The block benchmarks are
+// labelled with the version of the plane packing they ran (PLANE_ROWS_AT_MOST=sse2, for one,
+// measures a processor with SSE2 alone).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/graphics.hpp"
 #include "graphics/library_reset.hpp"
+#include "graphics/plane_rows.hpp"
 #include "host/core/frame_resampler.hpp"
 #include "host/headless/headless_host.hpp"
 #include "pc/frame.hpp"
@@ -48,6 +52,7 @@ void BM_getimage_640x204(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block_pixels));
+  state.SetLabel(std::string(plane_rows::name(plane_rows::in_use())));
 }
 BENCHMARK(BM_getimage_640x204);
 
@@ -60,6 +65,7 @@ void BM_putimage_640x204(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block_pixels));
+  state.SetLabel(std::string(plane_rows::name(plane_rows::in_use())));
 }
 BENCHMARK(BM_putimage_640x204);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "graphics/plane_rows_x86.hpp"
@@ -103,19 +104,38 @@ void unpack_from(std::size_t k, const std::uint8_t* planes, std::uint32_t width,
   }
 }
 
-Instructions best_supported() {
-#if defined(PLANE_ROWS_AVX2)
-  if (x86::has_gfni()) return Instructions::gfni;
-  if (x86::has_avx2()) return Instructions::avx2;
-#endif
-#if defined(PLANE_ROWS_SSE2)
-  return Instructions::sse2;
-#else
+constexpr Instructions every_version[] = {Instructions::portable, Instructions::sse2, Instructions::avx2,
+                                          Instructions::gfni};
+
+// The best version the processor has, no better than `at_most`.
+Instructions best_supported(Instructions at_most) {
+  for (auto with = static_cast<int>(at_most); with > 0; --with)
+    if (supported(static_cast<Instructions>(with))) return static_cast<Instructions>(with);
   return Instructions::portable;
-#endif
 }
 
 }  // namespace
+
+std::string_view name(Instructions with) {
+  switch (with) {
+    case Instructions::portable: return "portable";
+    case Instructions::sse2: return "sse2";
+    case Instructions::avx2: return "avx2";
+    case Instructions::gfni: return "gfni";
+  }
+  return "";
+}
+
+Instructions in_use() {
+  static const Instructions chosen = [] {
+    Instructions at_most = Instructions::gfni;
+    if (const char* named = std::getenv("PLANE_ROWS_AT_MOST"))
+      for (Instructions with : every_version)
+        if (name(with) == named) at_most = with;
+    return best_supported(at_most);
+  }();
+  return chosen;
+}
 
 bool supported(Instructions with) {
   switch (with) {
@@ -142,41 +162,85 @@ bool supported(Instructions with) {
   return false;
 }
 
-void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out,
-          [[maybe_unused]] Instructions with) {
+namespace {
+
+// A whole row in one version. Each leaves what is too short for its groups to the next one down.
+template <Instructions with>
+void pack_row(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out) {
   std::size_t k = 0;
-  // Each version leaves what is too short for its groups to the next one down.
 #if defined(PLANE_ROWS_AVX2)
-  if (with == Instructions::avx2 || with == Instructions::gfni) k = x86::pack_avx2(pixels, width, plane_row_bytes, out);
+  if constexpr (with == Instructions::avx2 || with == Instructions::gfni)
+    k = x86::pack_avx2(pixels, width, plane_row_bytes, out);
 #endif
 #if defined(PLANE_ROWS_SSE2)
-  if (with != Instructions::portable)
+  if constexpr (with != Instructions::portable)
     k += x86::pack_sse2(pixels + 8 * k, static_cast<std::uint32_t>(width - 8 * k), plane_row_bytes, out + k);
 #endif
   pack_from(k, pixels, width, plane_row_bytes, out);
 }
 
-void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out) {
-  pack(pixels, width, plane_row_bytes, out, best_supported());
-}
-
-void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
-            std::uint8_t* screen, [[maybe_unused]] Instructions with) {
+template <Instructions with>
+void unpack_row(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
+                std::uint8_t* screen) {
   std::size_t k = 0;
 #if defined(PLANE_ROWS_AVX2)
-  if (with == Instructions::avx2) k = x86::unpack_avx2(planes, width, plane_row_bytes, how, screen);
-  if (with == Instructions::gfni) k = x86::unpack_gfni(planes, width, plane_row_bytes, how, screen);
+  if constexpr (with == Instructions::avx2) k = x86::unpack_avx2(planes, width, plane_row_bytes, how, screen);
+  if constexpr (with == Instructions::gfni) k = x86::unpack_gfni(planes, width, plane_row_bytes, how, screen);
 #endif
 #if defined(PLANE_ROWS_SSE2)
-  if (with != Instructions::portable)
+  if constexpr (with != Instructions::portable)
     k += x86::unpack_sse2(planes + k, static_cast<std::uint32_t>(width - 8 * k), plane_row_bytes, how, screen + 8 * k);
 #endif
   unpack_from(k, planes, width, plane_row_bytes, how, screen);
 }
 
+using PackRow = decltype(&pack_row<Instructions::portable>);
+using UnpackRow = decltype(&unpack_row<Instructions::portable>);
+
+// A version the build has no code for runs the ones below it that it has. One the processor
+// lacks must not be asked for: supported() tells.
+PackRow pack_row_for(Instructions with) {
+  switch (with) {
+    case Instructions::portable: return pack_row<Instructions::portable>;
+    case Instructions::sse2: return pack_row<Instructions::sse2>;
+    case Instructions::avx2: return pack_row<Instructions::avx2>;
+    case Instructions::gfni: return pack_row<Instructions::gfni>;
+  }
+  return pack_row<Instructions::portable>;
+}
+
+UnpackRow unpack_row_for(Instructions with) {
+  switch (with) {
+    case Instructions::portable: return unpack_row<Instructions::portable>;
+    case Instructions::sse2: return unpack_row<Instructions::sse2>;
+    case Instructions::avx2: return unpack_row<Instructions::avx2>;
+    case Instructions::gfni: return unpack_row<Instructions::gfni>;
+  }
+  return unpack_row<Instructions::portable>;
+}
+
+}  // namespace
+
+void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out,
+          Instructions with) {
+  pack_row_for(with)(pixels, width, plane_row_bytes, out);
+}
+
+// The version in use is looked up once: a block calls these for every row.
+void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out) {
+  static const PackRow row = pack_row_for(in_use());
+  row(pixels, width, plane_row_bytes, out);
+}
+
+void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
+            std::uint8_t* screen, Instructions with) {
+  unpack_row_for(with)(planes, width, plane_row_bytes, how, screen);
+}
+
 void unpack(const std::uint8_t* planes, std::uint32_t width, std::size_t plane_row_bytes, Combine how,
             std::uint8_t* screen) {
-  unpack(planes, width, plane_row_bytes, how, screen, best_supported());
+  static const UnpackRow row = unpack_row_for(in_use());
+  row(planes, width, plane_row_bytes, how, screen);
 }
 
 }  // namespace plane_rows

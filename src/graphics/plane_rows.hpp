@@ -4,16 +4,23 @@
 // bit 7). For the graphics library's own block operations.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace plane_rows {
 
 enum class Combine : std::uint8_t { copy, exclusive_or, inclusive_or, and_, copy_inverted };
 
-// The instruction sets the conversions have a version for (gfni: AVX2 with the Galois field
-// instructions, which unpack differently; packing is AVX2's). Every version gives the same
-// bytes; the plain functions below take the best one the processor has.
+// The instruction sets the conversions have a version for, each needing the ones before it
+// (gfni: AVX2 with the Galois field instructions, which unpack differently; packing is AVX2's).
+// Every version gives the same bytes.
 enum class Instructions : std::uint8_t { portable, sse2, avx2, gfni };
 bool supported(Instructions with);
+std::string_view name(Instructions with);  // "portable", "sse2", "avx2", "gfni"
+
+// The version the plain functions below use: the best one the processor has, or no better than
+// the one the environment variable PLANE_ROWS_AT_MOST names, so that a benchmark or a test can
+// measure a processor with less. Read once.
+Instructions in_use();
 
 // Packs `width` pixels into the four plane rows at `out`; unused low bits are written as 0.
 void pack(const std::uint8_t* pixels, std::uint32_t width, std::size_t plane_row_bytes, std::uint8_t* out);

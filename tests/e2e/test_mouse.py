@@ -164,9 +164,10 @@ def test_focus_loss_releases_held_buttons(session):
     other.resize(320, 240)
     other.xdotool("windowmove", other.window(), 1600, 0)
     app.xdotool("windowfocus", app.window())
-    # A click that comes with the focus only focuses the window (SDL drops a press within 10 ms
-    # of gaining focus): let that moment pass.
-    time.sleep(0.1)
+    # A click that comes with the focus only focuses the window (SDL drops a press that comes
+    # within 10 ms of the focus, as it takes them in): let that moment pass after the program
+    # has taken the focus in, which on a busy machine can be long after it was given.
+    app.wait_idle()
     app.move(200, 200)
     app.down(1)
     app.wait_for_line(lambda line: line.startswith("press 0 count 1"))

@@ -31,7 +31,7 @@ def keys_after(app, mark, count):
         index, line = app.wait_for_line(KEY_LINE, start=index)
         words.append(int(KEY_LINE.match(line).group(1), 16))
         index += 1
-    time.sleep(0.1)  # a key sent twice would have arrived by now
+    app.wait_idle()  # a key sent twice would have arrived by now
     extra = [line for line in app.stdout_lines[index:] if KEY_LINE.match(line)]
     check(not extra, f"more keys than sent: {extra}")
     return words
@@ -106,7 +106,7 @@ def test_full_screen_ignored_by_the_window_system_keeps_the_picture_laid_out(ses
                                  timeout=3, what="the white square")
     for step in ("into full screen", "back"):
         app.key("alt+Return")
-        time.sleep(0.3)  # the toggle and its redraw
+        app.wait_idle()  # the toggle and its redraw
         check(app.geometry() == (before.width, before.height), f"the window changed size {step}")
         shot = app.screenshot()
         differing = sum(1 for y in range(0, shot.height, 8) for x in range(0, shot.width, 8)

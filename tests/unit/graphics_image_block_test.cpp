@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -305,8 +306,9 @@ TEST(ImageBlockGeometry, HeaderAndSizes) {
 namespace {
 
 // Plane rows built and drawn bit by bit from the layout, for every version the processor
-// runs: random widths (every group size and remainder each version has), random pixels, every
-// way of combining, and canaries past the row on both sides.
+// runs: random widths (every group size and remainder each version has), random pixels (with
+// bits above the colour index, which no version may take in), every way of combining, and
+// canaries past the row on both sides.
 struct PlainPlaneRows {
   static std::vector<std::uint8_t> pack(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::size_t b) {
     std::vector<std::uint8_t> planes(4 * b, 0);
@@ -345,7 +347,7 @@ TEST(PlaneRows, EveryVersionMatchesThePlainLayout) {
       const std::uint32_t width = round < 100 ? static_cast<std::uint32_t>(round + 1) : 1 + next() % 700;
       const std::size_t b = image_block::plane_row_bytes(width);
       std::vector<std::uint8_t> pixels(width);
-      for (auto& p : pixels) p = static_cast<std::uint8_t>(next() & 0x0F);
+      for (auto& p : pixels) p = static_cast<std::uint8_t>(next());
       const std::vector<std::uint8_t> expected = PlainPlaneRows::pack(pixels, width, b);
 
       std::vector<std::uint8_t> packed(4 * b + 2, 0xEE);
@@ -365,6 +367,25 @@ TEST(PlaneRows, EveryVersionMatchesThePlainLayout) {
           screen[32 + x] = way.combine(screen[32 + x], PlainPlaneRows::block_pixel(planes, b, x));
         ASSERT_EQ(drawn, screen) << static_cast<int>(with) << " combine " << static_cast<int>(way.how) << " " << width;
       }
+    }
+  }
+}
+
+// The version the plain functions use: the best the processor has, no better than the one
+// PLANE_ROWS_AT_MOST names (the test command runs the block tests again with it set).
+TEST(PlaneRows, TheVersionInUseIsTheBestNoBetterThanTheOneNamed) {
+  using plane_rows::Instructions;
+  const Instructions versions[] = {Instructions::portable, Instructions::sse2, Instructions::avx2, Instructions::gfni};
+  Instructions at_most = Instructions::gfni;
+  if (const char* named = std::getenv("PLANE_ROWS_AT_MOST"))
+    for (Instructions with : versions)
+      if (plane_rows::name(with) == named) at_most = with;
+  const Instructions in_use = plane_rows::in_use();
+  ASSERT_TRUE(plane_rows::supported(in_use));
+  EXPECT_LE(in_use, at_most) << plane_rows::name(in_use);
+  for (Instructions with : versions) {
+    if (with > in_use && with <= at_most) {
+      EXPECT_FALSE(plane_rows::supported(with)) << plane_rows::name(with);
     }
   }
 }

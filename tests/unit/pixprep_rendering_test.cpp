@@ -11,6 +11,7 @@
 #include "pixprep/rendering/display_colours.hpp"
 #include "pixprep/rendering/light_mixtures.hpp"
 #include "pixprep/rendering/perceptual_colour.hpp"
+#include "pixprep/rendering/sparse_lattice.hpp"
 
 namespace {
 
@@ -77,6 +78,10 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
       // without it a dark olive or a dark plum would be a grey.
       {{32, 36, 13}, {black, dark_grey, 2, 3, 11}, 0.5},
       {{40, 22, 30}, {black, red, dark_grey, 5, 13}, 0.5},
+      // Near black: the linear programme leaves other colours at shares of 1e-12 here, which
+      // must not become colours a pixel may take (light magenta in a navy).
+      {{1, 0, 39}, {black, 4}, 0.5},
+      {{13, 13, 13}, {black, dark_grey}, 0.5},
   };
   for (const Case& c : cases) {
     const pixprep::Mixture m = pixprep::mixture_for(c.colour);
@@ -84,6 +89,8 @@ TEST(LightMixtures, MixTheLightOfTheirColourFromColoursNearIt) {
     for (int k = 0; k < m.count; ++k) {
       EXPECT_NE(std::find(c.colours.begin(), c.colours.end(), m.colours[k]), c.colours.end())
           << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b) << " mixes " << int(m.colours[k]);
+      EXPECT_GT(m.shares[k], 1e-4f) << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b) << " mixes "
+                                    << int(m.colours[k]) << " at a share of " << m.shares[k];
       total += m.shares[k];
     }
     EXPECT_NEAR(total, 1, 1e-5);
@@ -187,6 +194,51 @@ TEST(BinarySearchDither, MixesAMidGreyAsAFineEvenPatternNotAMaze) {
       if (out[y * 64 + x] == light_grey && out[y * 64 + x + 1] != light_grey && out[(y + 1) * 64 + x] != light_grey)
         ++alone;
   EXPECT_GT(alone, 0.8 * light * 63 / 64 * 63 / 64) << alone << " of " << light << " stand alone";
+}
+
+TEST(BinarySearchDither, SpreadsAFlatColoursFewDotsEvenlyAndKeepsTheirShare) {
+  // A flat navy is black with 5% of blue: the search alone leaves some dots closer than 3.2
+  // pixels and thins them to 4.9%; from the lattice they stay a lattice's distance apart.
+  const Rgb navy{1, 0, 39};
+  const std::vector<std::uint8_t> out = render(flat(64, 64, navy));
+  const pixprep::Mixture m = pixprep::mixture_for(navy);
+  ASSERT_EQ(m.count, 2);
+  std::vector<std::array<int, 2>> dots;
+  for (int p = 0; p < 64 * 64; ++p) {
+    ASSERT_TRUE(out[p] == m.colours[0] || out[p] == m.colours[1]) << "pixel " << p << " takes " << int(out[p]);
+    if (out[p] == m.colours[1]) dots.push_back({p % 64, p / 64});
+  }
+  EXPECT_NEAR(static_cast<double>(dots.size()), m.shares[1] * 64 * 64, 0.02 * m.shares[1] * 64 * 64);
+  for (std::size_t i = 0; i < dots.size(); ++i)
+    for (std::size_t j = i + 1; j < dots.size(); ++j)
+      EXPECT_GE(std::hypot(dots[i][0] - dots[j][0], dots[i][1] - dots[j][1]), 3.5)
+          << "dots at " << dots[i][0] << "," << dots[i][1] << " and " << dots[j][0] << "," << dots[j][1];
+}
+
+TEST(SparseLattice, KeepsItsNearestPointsFurthestApart) {
+  // One in 20 (a navy's blue): no step gives nearest points further apart than this one's
+  // 4.47 (20 points in a 20 x 20 square could be 4.8 apart at best, on a hexagonal lattice).
+  struct Case {
+    int period;
+    double nearest;
+  };
+  for (const Case& c : {Case{2, 1.414}, Case{5, 2.236}, Case{10, 3.162}, Case{20, 4.472}}) {
+    const int step = pixprep::lattice_step(c.period);
+    double nearest = 1e9;
+    int points = 0;
+    for (int y = 0; y < 2 * c.period; ++y)
+      for (int x = -2 * c.period; x < 2 * c.period; ++x) {
+        // x moved by whole periods: the same point of the lattice, in its unsigned coordinates
+        if (!pixprep::on_lattice(static_cast<std::size_t>(x + 2 * c.period), static_cast<std::size_t>(y), c.period,
+                                 step))
+          continue;
+        if (y < c.period && x >= 0 && x < c.period) ++points;
+        if (x == 0 && y == 0) continue;
+        if (x * x + y * y < nearest * nearest) nearest = std::hypot(x, y);
+      }
+    EXPECT_EQ(points, c.period) << "period " << c.period;  // one in period
+    EXPECT_NEAR(nearest, c.nearest, 1e-3) << "period " << c.period << ", step " << step;
+  }
 }
 
 TEST(BinarySearchDither, GivesTheSamePixelsEveryTime) {

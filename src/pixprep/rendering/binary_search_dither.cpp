@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "pixprep/rendering/light_mixtures.hpp"
+#include "pixprep/rendering/sparse_lattice.hpp"
 
 namespace pixprep {
 
@@ -27,6 +28,15 @@ constexpr double distance_weight = 1.0;
 constexpr std::size_t cell_pixels = 4;
 constexpr std::size_t block_pixels = 8;
 constexpr int max_passes = 6;
+
+// A flat area: the same mixture over 5 x 5 pixels (as far as the picture goes). There, a
+// mixture of two colours, the smaller under an eighth, starts its dots on a lattice, and they
+// keep their colours: the search may move them, by swaps, not thin them out. A colour of under
+// half a per cent beside the two is left out of such a start. The area and the share were
+// chosen with half of the quality benchmark's pictures held out.
+constexpr int flat_reach = 2;
+constexpr float lattice_share_below = 0.125f;
+constexpr float lattice_share_ignored = 0.005f;
 
 // A Gaussian blur of the eye: its width in pixels and its weight in the error.
 struct Blur {
@@ -98,6 +108,37 @@ std::uint8_t ordered_choice(const Mixture& mixture, std::size_t x, std::size_t y
   return mixture.colours[mixture.count - 1];
 }
 
+// The lattice start of a mixture in a flat area (above): the period and step of its smaller
+// colour's lattice, or a period of 0 where the mixture is not two such colours.
+struct LatticeStart {
+  int period = 0, step = 1;
+  std::uint8_t sparse = 0, rest = 0;
+};
+
+LatticeStart lattice_start_of(const Mixture& mixture, std::unordered_map<int, int>& steps) {
+  int small = -1, large = -1;
+  for (int k = 0; k < mixture.count; ++k) {
+    if (mixture.shares[k] < lattice_share_ignored) continue;
+    if (small < 0) {
+      small = k;
+    } else if (large < 0) {
+      large = k;
+    } else {
+      return {};
+    }
+  }
+  if (large < 0) return {};
+  if (mixture.shares[small] > mixture.shares[large]) std::swap(small, large);
+  if (mixture.shares[small] >= lattice_share_below) return {};
+  LatticeStart start;
+  start.period = static_cast<int>(std::lround(1.0 / mixture.shares[small]));
+  const auto found = steps.find(start.period);
+  start.step = found != steps.end() ? found->second : steps[start.period] = lattice_step(start.period);
+  start.sparse = mixture.colours[small];
+  start.rest = mixture.colours[large];
+  return start;
+}
+
 // The error of the rendering against the picture, per pixel, filtered by an overlap: the
 // squared blurred difference changes by 2 d . filtered[p] + centre |d|^2 when pixel p's light
 // moves by d. Lightness and each colour channel have their own overlap.
@@ -163,13 +204,30 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   std::vector<const Mixture*> mixture_at(image.pixels.size());
   for (std::size_t p = 0; p < image.pixels.size(); ++p) mixture_at[p] = &cache[mixture_numbers[p]];
 
+  const auto flat_at = [&](std::size_t x, std::size_t y) {
+    const std::size_t x0 = x >= flat_reach ? x - flat_reach : 0, x1 = std::min(width - 1, x + flat_reach);
+    const std::size_t y0 = y >= flat_reach ? y - flat_reach : 0, y1 = std::min(height - 1, y + flat_reach);
+    for (std::size_t qy = y0; qy <= y1; ++qy)
+      for (std::size_t qx = x0; qx <= x1; ++qx)
+        if (mixture_numbers[qy * width + qx] != mixture_numbers[y * width + x]) return false;
+    return true;
+  };
   std::vector<std::uint8_t> indexes(image.pixels.size());
   std::vector<std::uint16_t> allowed(image.pixels.size());
+  std::vector<std::uint8_t> keeps_colour(image.pixels.size());  // started on a lattice: swaps only
+  std::unordered_map<int, int> lattice_steps;
   for (std::size_t y = 0; y < height; ++y)
     for (std::size_t x = 0; x < width; ++x) {
-      const Mixture& m = *mixture_at[y * width + x];
-      indexes[y * width + x] = ordered_choice(m, x, y);
-      for (int k = 0; k < m.count; ++k) allowed[y * width + x] |= std::uint16_t(1u << m.colours[k]);
+      const std::size_t p = y * width + x;
+      const Mixture& m = *mixture_at[p];
+      const LatticeStart lattice = m.count > 1 && flat_at(x, y) ? lattice_start_of(m, lattice_steps) : LatticeStart{};
+      if (lattice.period > 0) {
+        indexes[p] = on_lattice(x, y, lattice.period, lattice.step) ? lattice.sparse : lattice.rest;
+        keeps_colour[p] = 1;
+      } else {
+        indexes[p] = ordered_choice(m, x, y);
+      }
+      for (int k = 0; k < m.count; ++k) allowed[p] |= std::uint16_t(1u << m.colours[k]);
     }
 
   const Overlap lightness_overlap =
@@ -251,7 +309,7 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
         std::uint8_t best = now;
         float best_change = 0;
         std::size_t swap_with = p;
-        for (std::uint16_t rest = mine; rest != 0; rest &= static_cast<std::uint16_t>(rest - 1)) {
+        for (std::uint16_t rest = keeps_colour[p] ? 0 : mine; rest != 0; rest &= static_cast<std::uint16_t>(rest - 1)) {
           const auto i = static_cast<std::uint8_t>(std::countr_zero(rest));
           if (i == now) continue;
           const float dl = colours[i][0] - colours[now][0], da = colours[i][1] - colours[now][1],

@@ -10,11 +10,13 @@
 // the two colour channels, which the eye resolves more coarsely, red-green with one of 1 and
 // yellow-blue, coarser still, with one of 1.3, and the picture seen from afar as the error
 // summed over cells of 4 x 4 pixels, blurred over a cell. The rendering starts as an ordered
-// dither of the mixtures (a checkerboard where two colours share equally); then every pixel
-// in turn takes whichever of its colours (or swaps with whichever neighbour) most lowers the
-// sum of the squared blurred errors, pass after pass until no pixel improves or 6 passes are
-// done (more change the look by nothing the quality benchmark can measure); after the first,
-// only where something changed nearby.
+// dither of the mixtures (a checkerboard where two colours share equally), but in a flat area
+// of two colours, the smaller under an eighth, with that colour's dots on a lattice
+// (sparse_lattice.hpp), which may then only swap; then every pixel in turn takes whichever of
+// its colours (or swaps with whichever neighbour) most lowers the sum of the squared blurred
+// errors, pass after pass until no pixel improves or 6 passes are done (more change the look
+// by nothing the quality benchmark can measure); after the first, only where something
+// changed nearby.
 // Deterministic: the same picture always gives the same pixels.
 #include <cstdint>
 #include <vector>

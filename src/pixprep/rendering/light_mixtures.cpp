@@ -12,6 +12,10 @@ namespace pixprep {
 
 namespace {
 
+// A share this small is rounding's leftover, not a colour of the mixture: the linear programme
+// can leave a grey mixed from greys with red and cyan at shares of 1e-12.
+constexpr double leftover_share = 1e-6;
+
 // Too small a share to show: a colour's under least_share. A grey's is kept down to a
 // thousandth: it carries the lightness (1.5 % of white lightens a pale grey visibly), and a
 // grey among greys is no speckle of colour.
@@ -62,7 +66,7 @@ std::array<double, 16> showable_mixture(const OpponentLight& point) {
   // too, but not as near (a grey from red and cyan where light grey's share was too small).
   usable = 0;
   for (int i = 0; i < 16; ++i)
-    if ((*shares)[i] > 1e-6) usable = static_cast<std::uint16_t>(usable | 1u << i);
+    if ((*shares)[i] > leftover_share) usable = static_cast<std::uint16_t>(usable | 1u << i);
   for (int round = 0; round < 4; ++round) {
     std::uint16_t small = 0;
     int smallest = -1;
@@ -98,7 +102,7 @@ OpponentLight light_of(const std::array<double, 16>& shares, bool drop_small) {
   OpponentLight light{};
   double total = 0;
   for (int i = 0; i < 16; ++i) {
-    if (shares[i] <= 0 || (drop_small && too_small(i, shares[i]))) continue;
+    if (shares[i] <= leftover_share || (drop_small && too_small(i, shares[i]))) continue;
     total += shares[i];
     for (int c = 0; c < 3; ++c) light[c] += shares[i] * display_opponent_light()[i][c];
   }
@@ -125,7 +129,7 @@ Mixture from_shares(const std::array<double, 16>& shares) {
   const auto too_small_here = [&](int i, double share) { return drop_small && too_small(i, share); };
   double kept = 0;
   for (int i = 0; i < 16; ++i)
-    if (shares[i] > 0 && !too_small_here(i, shares[i])) kept += shares[i];
+    if (shares[i] > leftover_share && !too_small_here(i, shares[i])) kept += shares[i];
   const auto& lights = display_opponent_light();
   static const std::array<std::uint8_t, 16> darkest_first = [&] {
     std::array<std::uint8_t, 16> order{};
@@ -135,7 +139,8 @@ Mixture from_shares(const std::array<double, 16>& shares) {
     return order;
   }();
   for (std::uint8_t i : darkest_first) {
-    if (shares[i] <= 0 || too_small_here(i, shares[i]) || mixture.count == 4) continue;
+    // A leftover would be a colour the pixel may take though the mixture has none of it.
+    if (shares[i] <= leftover_share || too_small_here(i, shares[i]) || mixture.count == 4) continue;
     mixture.colours[mixture.count] = i;
     mixture.shares[mixture.count] = static_cast<float>(shares[i] / kept);
     ++mixture.count;
@@ -204,12 +209,11 @@ double within_a_tenth_of_l_star(const OpponentLight& point) {
   return 0.1 / l_star_per_unit;
 }
 
-// The colours with a share in a cheapest mixture, however small (but not rounding's leftovers:
-// a grey mixed from greys can also be a grey with red and cyan at shares of 1e-12).
+// The colours with a share in a cheapest mixture, however small (but not rounding's leftovers).
 int colours_with_shares(const std::array<double, 16>& shares, std::array<std::uint8_t, 4>& colours) {
   int count = 0;
   for (std::uint8_t i = 0; i < 16 && count < 4; ++i)
-    if (shares[i] > 1e-6) colours[count++] = i;
+    if (shares[i] > leftover_share) colours[count++] = i;
   return count;
 }
 
