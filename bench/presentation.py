@@ -17,9 +17,10 @@ series (the figures are medians over the series):
     1280 x 960 window and in the window made 1920 x 1080 at the screen's corner (what full
     screen gives; nobody carries out a full-screen request without a window manager).
 Processor use is read from /proc for the program (all its threads) and for Xvfb; wake-ups
-are the program's context switches (voluntary and not, all threads) a second. /proc counts
-in ticks of 10 ms, so the two idle states (waiting, anchored) are measured for longer
-(--idle-seconds): 30 s tell 0.03 % of a core from none.
+are the program's context switches (voluntary and not, all threads) a second, and of them the
+preemptions (not voluntary) are told apart. /proc counts in ticks of 10 ms, so the two idle
+states (waiting, anchored) are measured for longer (--idle-seconds): 30 s tell 0.03 % of a
+core from none.
 
 Then the converter's confirmation delay, held from the anchoring press until the text screen
 replaces the picture (the window's top-left pixel turns black), with the pointer still and
@@ -53,21 +54,26 @@ def cpu_seconds(pid):
 
 
 def context_switches(pid):
-    total = 0
+    """All the program's context switches, and of them those where it was preempted rather than
+    went to sleep (the X server woken onto its core, for instance)."""
+    total = preempted = 0
     for status in glob.glob(f"/proc/{pid}/task/*/status"):
         try:
             with open(status) as f:
                 for line in f:
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                         total += int(line.split()[1])
+                    if line.startswith("nonvoluntary_ctxt_switches"):
+                        preempted += int(line.split()[1])
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
-    return total
+    return total, preempted
 
 
 def measure(pid, server_pid, seconds, during=None):
-    """Share of a core for the program and the X server, and the program's wake-ups a second,
-    over `seconds` of wall time; during(deadline), if given, runs meanwhile (else a sleep)."""
+    """Share of a core for the program and the X server, the program's wake-ups a second and,
+    of them, its preemptions a second, over `seconds` of wall time; during(deadline), if given,
+    runs meanwhile (else a sleep)."""
     used, served, switches = cpu_seconds(pid), cpu_seconds(server_pid), context_switches(pid)
     started = time.monotonic()
     if during:
@@ -75,8 +81,9 @@ def measure(pid, server_pid, seconds, during=None):
     else:
         time.sleep(seconds)
     elapsed = time.monotonic() - started
+    after = context_switches(pid)
     return ((cpu_seconds(pid) - used) / elapsed, (cpu_seconds(server_pid) - served) / elapsed,
-            (context_switches(pid) - switches) / elapsed)
+            (after[0] - switches[0]) / elapsed, (after[1] - switches[1]) / elapsed)
 
 
 class Subject:
@@ -253,17 +260,18 @@ def main():
     floor = "minimal_sdl follow"
     names = list(results)
     print(f"{options.series} series of {options.seconds:g} s, {options.moves} moves to the outline each\n")
-    print(f"{'state':28} {'program':>22} {'':>7} {'Xvfb':>14} {'wake-ups/s':>16}")
+    print(f"{'state':28} {'program':>22} {'':>7} {'Xvfb':>14} {'wake-ups/s':>16} {'preempted/s':>12}")
     for state in ("waiting", "anchored, pointer still", "dragging, 1280 x 960", "dragging, 1920 x 1080"):
         for name in names:
             if state not in results[name][0]:
                 continue
-            cpu, xvfb, wakes = (median(name, state, i) for i in range(3))
+            cpu, xvfb, wakes, preempted = (median(name, state, i) for i in range(4))
             ratio = ""
             if name != floor and state in results[floor][0]:
                 floor_cpu = median(floor, state, 0)
                 ratio = f"({cpu / floor_cpu:.1f}x)" if floor_cpu > 0 else ""
-            print(f"{state:28} {name:>14} {100 * cpu:5.2f} % {ratio:>7} {100 * xvfb:5.2f} % {wakes:10.0f}")
+            print(f"{state:28} {name:>14} {100 * cpu:5.2f} % {ratio:>7} {100 * xvfb:5.2f} % {wakes:10.0f} "
+                  f"{preempted:12.0f}")
     for name in names:
         med, p90 = median(name, "move to outline", 0), median(name, "move to outline", 1)
         print(f"{'move to outline (ms)':28} {name:>14} median {med:5.2f}, 90th percentile {p90:5.2f}")

@@ -11,7 +11,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from converter import CONFIRMATION_WAIT, X_MAX, Y_MAX, Converter, first_pass_colour, later_pass_colour  # noqa: E402
+from converter import (CONFIRMATION_WAIT, X_MAX, Y_MAX, Converter, first_pass_colour, later_pass_colour,  # noqa: E402
+                       with_outline)
 from harness import TIMEOUT_SCALE, check, main, wait_until, window_names  # noqa: E402
 from pictures import Picture, clip_file_start, scrambled, write_bmp  # noqa: E402
 from screen_reading import ExpectedScreen  # noqa: E402
@@ -171,6 +172,33 @@ def test_the_title_tells_each_outline_its_clip_and_whether_it_fits(session):
                 picture_now = later_pass_colour(PICTURE)
             converter.move(320 + number, 100)
             converter.wait_for_picture(picture_now, what=f"the picture after outline {number}")
+        converter.escape()
+
+
+def test_the_title_ends_on_the_last_outline_of_a_quick_drag(session):
+    # The title changes at a person's pace, not at every move: of moves far quicker than that,
+    # the last outline's readout must still be the title the pointer rests on.
+    with tempfile.TemporaryDirectory() as directory:
+        converter = start(session, directory)
+        plain = window_title(converter)
+        anchor = (40, 30)
+        converter.move(*anchor)
+        converter.down()
+        time.sleep(0.05)
+        converter.up()
+        corners = [(60 + 7 * k, 50 + 5 * k) for k in range(12)]
+        for corner in corners:
+            converter.move(*corner)
+        converter.wait_for_picture(with_outline(first_pass_colour(PICTURE), anchor, corners[-1]),
+                                   what="the last outline")
+        left, top, right, bottom = inside(anchor, corners[-1])
+        last = f"{plain} - {right - left + 1} x {bottom - top + 1} pixels,"
+        wait_until(lambda: window_title(converter).startswith(last), what=f"the title {last!r}")
+        time.sleep(0.2)
+        check(window_title(converter).startswith(last), f"the title stays {last!r}: {window_title(converter)!r}")
+        converter.app.down(3)
+        converter.app.up(3)
+        wait_until(lambda: window_title(converter) == plain, what="the plain title once the outline is thrown away")
         converter.escape()
 
 

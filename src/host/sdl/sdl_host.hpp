@@ -18,6 +18,7 @@
 #include "host/core/pointer_placement.hpp"
 #include "host/core/presentation.hpp"
 #include "host/core/presentation_geometry.hpp"
+#include "host/core/readout_pace.hpp"
 #include "pc/clock.hpp"
 
 namespace pc::sdl {
@@ -183,8 +184,11 @@ class Host : public pc::Host, private InputQueue {
   void present_if_answered(Machine& m);
   // Moves every event the window system has into the queue, stamped with the wall clock.
   void take_events();
-  // Blocks until an event arrives or `timeout` passes (none: until an event), and queues it.
-  void wait_for_event(std::optional<std::chrono::nanoseconds> timeout);
+  // Blocks until an event arrives or `timeout` passes (none: until an event), and queues it. A
+  // title held back ends the wait sooner, when it is due: true if it did.
+  bool wait_for_event(std::optional<std::chrono::nanoseconds> timeout);
+  // Shows the title held back by its pace once its time has come (sdl_title.cpp).
+  void show_due_title();
   // Delivers the queued events due by machine time; true if any of them was input.
   bool deliver_due_events(Machine& m);
   // The machine time at which the queue's front event may be delivered.
@@ -201,6 +205,8 @@ class Host : public pc::Host, private InputQueue {
   void end_if_closed();
 
   std::string title_;
+  // The window's title changes at most at this pace while an outline is dragged.
+  ReadoutPace title_pace_;
   Refusals refusals_;
   // The last key press was a Ctrl or Alt chord: the text the window system sends for the same
   // key is none of the PC's.

@@ -196,25 +196,32 @@ void Host::take_events() {
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) queue_.push_back({e, now});
 }
 
-void Host::wait_for_event(std::optional<std::chrono::nanoseconds> timeout) {
+bool Host::wait_for_event(std::optional<std::chrono::nanoseconds> timeout) {
+  bool for_title = false;
+  if (const std::optional<Nanoseconds> wake = title_pace_.wake_ns()) {
+    const Nanoseconds now = wall_ns();
+    const std::chrono::nanoseconds until{*wake > now ? *wake - now : 0};
+    for_title = !timeout || until < *timeout;
+    if (for_title) timeout = until;
+  }
   std::optional<std::chrono::milliseconds> limit;
   if (timeout) limit = std::chrono::ceil<std::chrono::milliseconds>(*timeout);
   if (const std::optional<bool> ready = wait_on_window_system(window_->handle(), limit)) {
     if (*ready) take_events();
-    return;
+  } else {
+    SDL_Event e;
+    const bool got = limit ? SDL_WaitEventTimeout(&e, static_cast<int>(limit->count())) : SDL_WaitEvent(&e);
+    if (got) {
+      queue_.push_back({e, wall_ns()});
+      take_events();
+    } else if (!timeout) {
+      // An error must not turn into a busy loop.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A wait that ran out has just looked at the window system and found nothing: no need to look again.
   }
-  SDL_Event e;
-  const bool got = timeout ? SDL_WaitEventTimeout(
-                                 &e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count()))
-                           : SDL_WaitEvent(&e);
-  if (got) {
-    queue_.push_back({e, wall_ns()});
-    take_events();
-  } else if (!timeout) {
-    // An error must not turn into a busy loop.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  // A wait that ran out has just looked at the window system and found nothing: no need to look again.
+  show_due_title();
+  return for_title;
 }
 
 namespace {

@@ -36,6 +36,7 @@ void Host::open_window() {
   if (window_ || !has_display()) return;
   window_ = std::make_unique<Window>(title_);
   presentation_.redraw_all();
+  title_pace_.reset(title_);
   pointer_.reset();
   close_requested_ = false;
   quiet_since_input_ = false;
@@ -97,6 +98,7 @@ void Host::keep_pace(Machine& m) {
     next_look_ns_ = answered_at_ns_;
     return;
   }
+  show_due_title();
   present_if_answered(m);
   const std::optional<Nanoseconds> due = next_event_due(m);
   if (window_ && quiet_since_input_ && may_wait_untimed(m.mouse.button_state(), m.keyboard.size(), due.has_value())) {
@@ -112,8 +114,9 @@ void Host::keep_pace(Machine& m) {
   std::chrono::nanoseconds timeout{window_ ? idle_wait_ns : 0};
   if (due && *due > now) timeout = std::min(timeout, std::chrono::nanoseconds(*due - now));
   if (window_) {
-    wait_for_event(timeout);
-    quiet_since_input_ = queue_.empty() && !input_.pending();
+    // A wait cut short for a title is no idle wait.
+    const bool for_title = wait_for_event(timeout);
+    quiet_since_input_ = !for_title && queue_.empty() && !input_.pending();
   } else {
     std::this_thread::sleep_for(std::chrono::nanoseconds(idle_wait_ns));
   }

@@ -129,6 +129,9 @@ std::optional<Window::Canvas> Window::surface_canvas(SDL_Surface* surface) {
 }
 
 bool Window::present(Machine& m, Presentation& presentation) {
+  // The window shows the last frame and nothing changed since: no need to wait until the
+  // server has read it, which reads the connection.
+  if (shared_ && shared_drawn_ && !presentation.changed(m)) return false;
   std::optional<Canvas> canvas;
   if (shared_) {
     canvas = shared_canvas();
