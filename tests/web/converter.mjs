@@ -405,13 +405,23 @@ export class TouchConverter extends PageConverter {
     await this.touch('touchEnd', []);
   }
 
-  // A tap on the page's own element (a button under the canvas), scrolled into view.
-  async tapElement(selector) {
+  // A tap on the page's own element (a button under the canvas), scrolled into view. With
+  // `untilClicked`, tapped again while no click reaches it: the browser hit-tests its click
+  // after the lift, and on a busy machine the page may have moved the button meanwhile (the
+  // title beside Stop changes its length as the program runs).
+  async tapElement(selector, { untilClicked = false } = {}) {
     const element = await this.page.$(selector);
-    await element.scrollIntoView();
-    const box = await element.boundingBox();
-    await this.touch('touchStart', [[box.x + box.width / 2, box.y + box.height / 2]]);
-    await this.touch('touchEnd', []);
+    if (untilClicked) await element.evaluate((e) => { e.clicksSeen = 0; e.addEventListener('click', () => { e.clicksSeen += 1; }); });
+    for (let tries = 0; ; tries += 1) {
+      await element.scrollIntoView();
+      const box = await element.boundingBox();
+      await this.touch('touchStart', [[box.x + box.width / 2, box.y + box.height / 2]]);
+      await this.touch('touchEnd', []);
+      if (!untilClicked || tries === 4) break;
+      const deadline = Date.now() + 1000;
+      while (Date.now() < deadline && (await element.evaluate((e) => e.clicksSeen)) === 0) await sleep(50);
+      if ((await element.evaluate((e) => e.clicksSeen)) > 0) break;
+    }
     await this.place();
   }
 

@@ -62,7 +62,7 @@ test('with a finger alone at 360 pixels wide: clips cut and named, outlines thro
   for (const [at, name] of names.entries()) {
     assert.ok((await clipBytes(page, name)).equals(suite.fixtures.clip(at === 0 ? 0 : at % DRAGS.length)), `${name} byte for byte`);
   }
-  await converter.tapElement('#stop');
+  await converter.tapElement('#stop', { untilClicked: true });
   await page.waitForSelector('#start:not([hidden])');
   assert.deepEqual(await page.evaluate(() => [...window.canvasInput]), ['touch'], 'what reached the canvas');
   assert.deepEqual(problems, []);
