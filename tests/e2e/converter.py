@@ -86,14 +86,15 @@ class Converter:
         half_way(), if given, is called while the first outline is shown.
 
         The button is held only briefly: held until pass 10,000 of the band, it would confirm
-        the outline wherever it is then."""
+        the outline wherever it is then. The press, the move and the release go at once: the
+        window host hands each on only once the program has seen the one before, and the held
+        time the program sees is the host's, which a pause of the test's would only lengthen
+        on a busy machine."""
         self.move(*start)
         self.down()
         self.anchored_at = time.monotonic()
         middle = ((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
-        time.sleep(0.05)
         self.move(*middle)
-        time.sleep(0.05)
         self.up()
         # Seen half way, the outline also proves the anchor was taken where the press was.
         for corner in (middle, end):
