@@ -1,5 +1,6 @@
 #include "pc/frame.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -22,14 +23,16 @@ constexpr std::uint32_t pointer_body_rgb = 0xFFFFFF;
 
 // The colours the indexes stand for in the current mode: the palette registers in graphics,
 // the default palette on the text screen (whose attributes are indexes into it too).
-void set_colours(const VideoMemory& video, IndexedFrame& out) {
+IndexedFrame::Colours colours_of(const VideoMemory& video) {
+  IndexedFrame::Colours colours{};
   for (int i = 0; i < 16; ++i) {
     const std::uint8_t value =
         video.mode() == VideoMode::text_80x25 ? text_colours[static_cast<std::size_t>(i)] : video.palette_register(i);
-    out.colours[static_cast<std::size_t>(i)] = pack(ega_to_rgb(value));
+    colours[static_cast<std::size_t>(i)] = pack(ega_to_rgb(value));
   }
-  out.colours[IndexedFrame::pointer_outline] = pointer_outline_rgb;
-  out.colours[IndexedFrame::pointer_body] = pointer_body_rgb;
+  colours[IndexedFrame::pointer_outline] = pointer_outline_rgb;
+  colours[IndexedFrame::pointer_body] = pointer_body_rgb;
+  return colours;
 }
 
 void render_graphics(const VideoMemory& video, IndexedFrame& out, const PixelRect& area) {
@@ -39,6 +42,30 @@ void render_graphics(const VideoMemory& video, IndexedFrame& out, const PixelRec
     std::uint8_t* dst = out.indexes.data() + static_cast<std::size_t>(y) * out.width;
     for (int x = area.x; x < area.right(); ++x) dst[x] = src[x] & 0x0F;
   }
+}
+
+// The same, giving the bounding box of the pixels whose index it changed (empty if none). An
+// outline dragged from a fixed corner is erased and drawn again along the same two edges, which
+// video memory counts as written though the frame already shows them: they need not be resized
+// and sent again.
+PixelRect render_graphics_changes(const VideoMemory& video, IndexedFrame& out, const PixelRect& area) {
+  const auto pixels = video.pixels();
+  int left = area.right(), right = area.x, top = area.bottom(), bottom = area.y;
+  for (int y = area.y; y < area.bottom(); ++y) {
+    const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * max_width;
+    std::uint8_t* dst = out.indexes.data() + static_cast<std::size_t>(y) * out.width;
+    int first = area.x;
+    while (first < area.right() && dst[first] == (src[first] & 0x0F)) ++first;
+    if (first == area.right()) continue;
+    int last = area.right() - 1;
+    while (dst[last] == (src[last] & 0x0F)) --last;
+    for (int x = first; x <= last; ++x) dst[x] = src[x] & 0x0F;
+    left = std::min(left, first);
+    right = std::max(right, last + 1);
+    top = std::min(top, y);
+    bottom = y + 1;
+  }
+  return top < bottom ? PixelRect{left, top, right - left, bottom - top} : PixelRect{};
 }
 
 // Whole cells: `area` is widened to the cells it touches.
@@ -94,7 +121,7 @@ void render_frame(const Machine& m, IndexedFrame& out, PointerOverlay overlay) {
   out.width = video.width();
   out.height = video.height();
   out.indexes.resize(static_cast<std::size_t>(out.width) * out.height);
-  set_colours(video, out);
+  out.colours = colours_of(video);
   render_area(video, out, {0, 0, out.width, out.height});
   if (overlay == PointerOverlay::with_pointer && pointer_box(m)) draw_mouse_pointer(out, m.mouse.x(), m.mouse.y());
 }
@@ -129,17 +156,28 @@ const std::vector<PixelRect>& FrameTracker::update(Machine& m) {
     return changed_;
   }
   const std::optional<PixelRect> pointer = pointer_box(m);
+  // Written areas shrink to what differs from the frame shown, while the indexes mean the same
+  // colours (a new palette shows every pixel anew) and on the graphics screen (text is drawn
+  // by whole cells). The pointer's places are taken whole: the pointer is drawn over them last.
+  const IndexedFrame::Colours colours = colours_of(m.video);
+  const bool trim = colours == frame_.colours && m.video.mode() != VideoMode::text_80x25;
+  frame_.colours = colours;
+  const std::size_t written = changed_.size();
   if (pointer != pointer_drawn_) {
     // The picture comes back where the pointer was, and the pointer goes where it is now.
     if (pointer_drawn_) changed_.push_back(intersection(*pointer_drawn_, screen));
     if (pointer) changed_.push_back(intersection(*pointer, screen));
   }
-  set_colours(m.video, frame_);
   bool pointer_covered = false;
-  for (const PixelRect& r : changed_) {
+  for (std::size_t i = 0; i < changed_.size(); ++i) {
+    PixelRect& r = changed_[i];
     if (r.empty()) continue;
-    render_area(m.video, frame_, r);
+    // Rendering overwrites the pointer wherever the area meets it, changed or not.
     if (pointer && !intersection(r, *pointer).empty()) pointer_covered = true;
+    if (trim && i < written)
+      r = render_graphics_changes(m.video, frame_, r);
+    else
+      render_area(m.video, frame_, r);
   }
   if (pointer_covered) draw_mouse_pointer(frame_, m.mouse.x(), m.mouse.y());
   pointer_drawn_ = pointer;

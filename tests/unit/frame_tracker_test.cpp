@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "graphics/graphics.hpp"
@@ -25,6 +26,8 @@ class FrameTrackerTest : public GraphicsTest {
   // changed since the last one against the rectangles given.
   void check_frame(const char* after) {
     const std::vector<PixelRect> changed = tracker.update(machine);
+    last_area = 0;
+    for (const PixelRect& r : changed) last_area += r.area();
     pc::Frame whole;
     pc::render_frame(machine, whole, pc::PointerOverlay::with_pointer);
     pc::Frame tracked;
@@ -58,6 +61,7 @@ class FrameTrackerTest : public GraphicsTest {
 
   pc::FrameTracker tracker;
   pc::Frame previous;
+  long long last_area = 0;  // of the rectangles the last check was given
 };
 
 TEST_F(FrameTrackerTest, RandomDrawingGivesTheWholeFramesPixels) {
@@ -146,6 +150,49 @@ TEST_F(FrameTrackerTest, ABlockPutBackOverWhatTheScreenStillShowsReportsOnlyWhat
   check_frame("the outline erased");
   putimage(100, 80, under, put_xor);
   check_frame("the block put with exclusive or");
+}
+
+TEST_F(FrameTrackerTest, AnOutlineMovedFromItsFixedCornerReportsOnlyThePixelsThatMoved) {
+  // The band's erase and draw write its left and top edges again as they were: the frame
+  // already shows them, so only the pixels whose colour changed come back (the pointer's
+  // among them).
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) set_pixel(x, y, static_cast<std::uint8_t>((x / 3 + y) % 7 + 2));
+  Reset();
+  Show_Mouse();
+  std::vector<std::uint8_t> under(65'535);
+  auto draw = [&](int right, int bottom) {
+    Hide_Mouse();
+    getimage(100, 80, right, bottom, under);
+    setcolor(1);
+    rectangle(100, 80, right, bottom);
+    machine.mouse.host_move_to(right, bottom);
+    Show_Mouse();
+  };
+  auto erase = [&](int right, int bottom) {
+    Hide_Mouse();
+    setcolor(0);
+    rectangle(100, 80, right, bottom);
+    putimage(100, 80, under, put_copy);
+    Show_Mouse();
+  };
+  draw(400, 300);
+  check_frame("the first outline");
+  const int moves[][4] = {{400, 300, 417, 311}, {417, 311, 390, 290}, {390, 290, 390, 330}, {390, 330, 390, 330}};
+  for (const auto& move : moves) {
+    erase(move[0], move[1]);
+    draw(move[2], move[3]);
+    const pc::Frame before = previous;
+    const std::string what = "the outline moved to " + std::to_string(move[2]) + "," + std::to_string(move[3]);
+    check_frame(what.c_str());
+    long long moved = 0;
+    for (std::size_t i = 0; i < before.pixels.size(); ++i) moved += before.pixels[i] != previous.pixels[i];
+    // The pointer's two places are given whole, and pixels where two of the outline's
+    // rectangles meet may be counted twice.
+    const long long pointer = move[0] == move[2] && move[1] == move[3] ? 0 : 2 * pc::mouse_pointer_box(0, 0).area();
+    EXPECT_LE(last_area, moved + pointer + 8) << what;
+    EXPECT_TRUE(tracker.update(machine).empty()) << what << ": nothing changed since";
+  }
 }
 
 TEST(ChangedRects, APictureDrawnPixelByPixelEndsAsAFewRectanglesOfItsOwnArea) {
