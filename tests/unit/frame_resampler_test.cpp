@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -192,6 +193,45 @@ TEST(FrameResampler, ResizingTheAreaAChangeReachesEqualsResizingItAll) {
   }
 }
 
+// The output area a changed source area reaches is exactly the output pixels whose spans
+// meet it: none missed (a stale pixel in the window) and none more (resized for nothing).
+TEST(FrameResampler, TheOutputAreaOfAChangeIsThePixelsWhoseSpansMeetIt) {
+  const struct {
+    PixelSize source, output;
+  } cases[] = {
+      {{640, 350}, {1280, 960}}, {{640, 350}, {1440, 1080}}, {{64, 35}, {64, 96}},
+      {{64, 48}, {21, 10}},      {{7, 5}, {7, 5}},
+  };
+  auto expected = [](const std::vector<pc::AxisSpan>& spans, int begin, int end) {
+    int first = -1, last = -1;
+    for (int i = 0; i < static_cast<int>(spans.size()); ++i) {
+      const pc::AxisSpan& s = spans[static_cast<std::size_t>(i)];
+      if (s.first < end && s.first + s.count > begin) {
+        if (first < 0) first = i;
+        last = i;
+      }
+    }
+    return std::pair{first, last + 1};
+  };
+  for (const auto& c : cases) {
+    FrameResampler resampler;
+    resampler.prepare(c.source, c.output);
+    for (int x = 0; x < c.source.width; x += 1 + c.source.width / 40)
+      for (const int width : {1, 2, 3, 17}) {
+        if (x + width > c.source.width) continue;
+        const int y = (x * 7) % c.source.height, height = std::min(c.source.height - y, width == 17 ? 1 : 5);
+        const pc::PixelRect area = resampler.output_area_for({x, y, width, height});
+        const auto [x0, x1] = expected(resampler.columns(), x, x + width);
+        const auto [y0, y1] = expected(resampler.rows(), y, y + height);
+        ASSERT_EQ(area, (pc::PixelRect{x0, y0, x1 - x0, y1 - y0}))
+            << c.source.width << " x " << c.source.height << " to " << c.output.width << " x " << c.output.height
+            << ", area at " << x << "," << y << " of " << width << " x " << height;
+      }
+    EXPECT_EQ(resampler.output_area_for({0, 0, c.source.width, c.source.height}),
+              (pc::PixelRect{0, 0, c.output.width, c.output.height}));
+  }
+}
+
 pc::IndexedFrame make_indexed(PixelSize size) {
   pc::IndexedFrame indexed;
   indexed.width = size.width;
@@ -224,9 +264,10 @@ TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
     from_indexes.prepare(c.source, c.output);
     from_indexes.resample(indexed, out.data(), static_cast<std::size_t>(c.output.width));
     EXPECT_EQ(out, expected) << c.source.width << " x " << c.source.height << " to " << c.output.width;
-    // A block, and upright edges one and two pixels wide (which take the narrow way).
-    for (const pc::PixelRect changed :
-         {pc::PixelRect{5, 7, 30, 20}, pc::PixelRect{9, 3, 1, 40}, pc::PixelRect{0, 0, 2, 9}}) {
+    // A block, upright edges one and two pixels wide (which take the narrow way), and an
+    // outline's top edge, one row.
+    for (const pc::PixelRect changed : {pc::PixelRect{5, 7, 30, 20}, pc::PixelRect{9, 3, 1, 40},
+                                        pc::PixelRect{0, 0, 2, 9}, pc::PixelRect{3, 6, 50, 1}}) {
       const pc::PixelRect area = from_indexes.output_area_for(changed);
       std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width) * area.height);
       from_indexes.resample(indexed, area, part.data(), static_cast<std::size_t>(area.width));

@@ -19,6 +19,23 @@ std::uint32_t mix_span(const std::uint32_t* pixels, int count, const std::uint32
   return ((even >> 8) & 0xFF00FF) | (odd & 0xFF00FF00);
 }
 
+// An output row blending two rows resized across, by their shares. Neighbouring output pixels
+// often blend the same two colours (a source pixel repeated across, a run of one colour), and
+// a colour blended with itself is that colour: each blend is computed once for its run.
+void blend_rows(const std::uint32_t* upper, std::uint32_t upper_share, const std::uint32_t* lower,
+                std::uint32_t lower_share, std::uint32_t* out, std::size_t count) {
+  std::uint32_t last_upper = ~upper[0], last_lower = 0, blended = 0;
+  for (std::size_t x = 0; x < count; ++x) {
+    const std::uint32_t u = upper[x], l = lower[x];
+    if (u != last_upper || l != last_lower) {
+      blended = u == l ? u : mix(u, upper_share, l, lower_share);
+      last_upper = u;
+      last_lower = l;
+    }
+    out[x] = blended;
+  }
+}
+
 // Areas at most this wide go the narrow way: per row, a few pixels cost less computed in place
 // than resized across into a kept row and copied out.
 constexpr int narrow_width = 8;
@@ -30,6 +47,7 @@ void FrameResampler::Axis::build(int source_extent, int output_extent) {
   shares.clear();
   widest = 0;
   identity = source_extent == output_extent;
+  source = source_extent;
   // Measured in units of 1/(source * output): source pixel j spans [j * output, (j + 1) * output),
   // output pixel i spans [i * source, (i + 1) * source). All exact in integers.
   const long long source = source_extent, output = output_extent;
@@ -67,12 +85,12 @@ void FrameResampler::prepare(PixelSize source, PixelSize output) {
 }
 
 std::pair<int, int> FrameResampler::Axis::covering(int source_begin, int source_end) const {
-  // Spans move forward with the output pixel: the first that ends past the area's start, and
-  // the first that starts at or past its end.
-  const auto first = std::partition_point(spans.begin(), spans.end(),
-                                          [&](const AxisSpan& s) { return s.first + s.count <= source_begin; });
-  const auto end = std::partition_point(first, spans.end(), [&](const AxisSpan& s) { return s.first < source_end; });
-  return {static_cast<int>(first - spans.begin()), static_cast<int>(end - spans.begin())};
+  // In the units build() measures in, output pixel i meets source pixels [begin, end) where
+  // (i + 1) * source > begin * output and i * source < end * output.
+  const long long output = static_cast<long long>(spans.size());
+  const long long first = source_begin * output / source;
+  const long long end = (source_end * output + source - 1) / source;
+  return {static_cast<int>(first), static_cast<int>(end)};
 }
 
 PixelRect FrameResampler::output_area_for(const PixelRect& source_area) const {
@@ -116,6 +134,18 @@ const std::uint32_t* FrameResampler::row_across(const IndexedFrame& frame, int s
   const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(source_row) * source_.width;
   if (columns_.identity) {
     for (int x = x0; x < x1; ++x) across[x] = colours_[indexes[x]];
+    return across;
+  }
+  if (columns_.widest <= 2) {
+    // Enlarged: each output column takes one source pixel's colour, or blends two.
+    for (int x = x0; x < x1; ++x) {
+      const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
+      const std::uint32_t first = colours_[indexes[span.first]];
+      across[x] = span.count == 1 ? first
+                                  : mix(first, columns_.shares[static_cast<std::size_t>(span.shares_at)],
+                                        colours_[indexes[span.first + 1]],
+                                        columns_.shares[static_cast<std::size_t>(span.shares_at) + 1]);
+    }
     return across;
   }
   // The source columns the output columns take their colours from, as colours first.
@@ -162,9 +192,8 @@ void FrameResampler::resample_narrow(const SourceFrame& frame, const PixelRect& 
       for (std::size_t x = 0; x < width; ++x) out[x] = upper[x];
       continue;
     }
-    const std::uint32_t* lower = upper + width;
     const std::uint32_t* shares = &rows_.shares[span.shares_at];
-    for (std::size_t x = 0; x < width; ++x) out[x] = mix(upper[x], shares[0], lower[x], shares[1]);
+    blend_rows(upper, shares[0], upper + width, shares[1], out, width);
   }
 }
 
@@ -194,7 +223,7 @@ void FrameResampler::resample_area(const SourceFrame& frame, const PixelRect& ar
     if (span.count == 2) {
       const std::uint32_t* upper = row_across(frame, span.first, x0, x1);
       const std::uint32_t* lower = row_across(frame, span.first + 1, x0, x1);
-      for (int x = x0; x < x1; ++x) out[x - x0] = mix(upper[x], shares[0], lower[x], shares[1]);
+      blend_rows(upper + x0, shares[0], lower + x0, shares[1], out, static_cast<std::size_t>(x1 - x0));
       continue;
     }
     // Reduced: more than two rows at once.
