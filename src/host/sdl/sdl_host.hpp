@@ -77,8 +77,13 @@ class SharedFramebuffer {
   // cannot be had: the framebuffer is then of no more use.
   std::uint32_t* pixels(PixelSize size, bool& made_anew);
   std::size_t pitch_pixels() const;
-  // Sends these rectangles of the pixels to the window; false if it cannot.
+  // Sends these rectangles of the pixels to the window, and what put() gave since; false if
+  // it cannot.
   bool send(std::span<const SDL_Rect> rects);
+  // Puts `r` of the window from pixels of the caller's own (rows `pitch_pixels` apart, in the
+  // same layout) through the connection itself, with the next send(); the shared pixels keep
+  // what they held there. False if it cannot.
+  bool put(const SDL_Rect& r, const std::uint32_t* pixels, std::size_t pitch_pixels);
   // Gives the window this title at once, with the same properties SDL sets. False where SDL
   // must convert it (anything but printable ASCII).
   bool set_title(const std::string& title);
@@ -102,8 +107,9 @@ class Window {
   // Draws what changed on the screen (all of it after a change of frame or window size) and
   // sends those rectangles to the window system; false if there was nothing to send.
   bool present(Machine& m, Presentation& presentation);
-  // The window system lost what the window showed: send it again (the surface still has it).
-  void show_again();
+  // The window system lost what the window showed: send it again (the surface still has it,
+  // or it is drawn again from the last frame presented).
+  void show_again(Presentation& presentation);
   // SDL says the window changed size: the surface is made anew and the real size asked.
   void size_changed();
   // The size the picture is laid out for is still the window's real size.
@@ -131,11 +137,20 @@ class Window {
   std::optional<Canvas> surface_canvas(SDL_Surface* surface);
   // Resizes `area` of the picture (in its own pixels) from the frame into the canvas.
   void draw(const Canvas& canvas, Presentation& presentation, const PixelRect& picture, const PixelRect& area);
+  // The same into a buffer of its own, put through the shared framebuffer's connection; false
+  // if it cannot be.
+  bool put(Presentation& presentation, const PixelRect& picture, const PixelRect& area);
+  // The last frame presented, resized whole into the shared pixels again; false where it is
+  // not laid out for the window as it is now.
+  bool draw_last_frame_whole(Presentation& presentation);
 
   WindowHandle window_;
   // Destroyed before the window: its connection puts into the window.
   std::unique_ptr<SharedFramebuffer> shared_;
   bool shared_drawn_ = false;
+  // Areas went to the window through the connection since the shared pixels were last drawn
+  // whole: they hold an older picture there.
+  bool shared_behind_ = false;
   // The last title went through the shared framebuffer's connection, not SDL's.
   bool title_shared_ = false;
   PixelSize size_;    // the window's client area as the window system has it, in pixels
@@ -143,7 +158,8 @@ class Window {
   // What the surface was last drawn for: a change of either means drawing it all again.
   SDL_Surface* drawn_surface_ = nullptr;
   PixelSize drawn_size_;
-  std::vector<std::uint32_t> converted_;  // for a surface in another pixel format than the frame's
+  std::vector<std::uint32_t> converted_;    // for a surface in another pixel format than the frame's
+  std::vector<std::uint32_t> area_pixels_;  // a small area, resized before it is put
   std::vector<SDL_Rect> sent_;
 };
 

@@ -142,7 +142,7 @@ bool Host::handle_event(const SDL_Event& e, Machine& m) {
           // A change of size SDL did not notice (it took the size it asked for on entering full
           // screen as done) still exposes the window: the real size is asked again.
           if (!window_->size_still_right()) window_->size_changed();
-          window_->show_again();
+          window_->show_again(presentation_);
           return false;
         case SDL_WINDOWEVENT_SIZE_CHANGED: window_->size_changed(); return false;
         case SDL_WINDOWEVENT_FOCUS_LOST:

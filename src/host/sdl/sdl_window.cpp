@@ -21,6 +21,13 @@ namespace {
 constexpr int minimum_width = 320;
 constexpr int minimum_height = 240;
 
+// Changed areas up to this many pixels are resized into a buffer of their own and put through
+// the X connection, not into the shared memory. An outline's upright edge is a few pixels in
+// every row of the window, each row in another page of its memory: finding those pages was
+// most of what resizing the edge there cost. In a buffer of their own its pixels lie together,
+// and the server copies them into the window as it would from the shared memory.
+constexpr long long largest_put_area = 32 * 1024;
+
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "Cannot open the window: %s: %s\n", what, SDL_GetError());
   throw Halt{base::exit_failure};
@@ -154,7 +161,11 @@ bool Window::present(Machine& m, Presentation& presentation) {
       presentation.present(m, {picture.width, picture.height},
                            canvas->holds_last_frame ? Presentation::Output::kept : Presentation::Output::lost,
                            [&](const PixelRect& area, Presentation::Areas areas) {
+                             if (areas == Presentation::Areas::changed && shared_ && area.area() <= largest_put_area &&
+                                 put(presentation, picture, area))
+                               return;
                              if (areas == Presentation::Areas::whole) {
+                               shared_behind_ = false;
                                // Bars only where the picture leaves some; the picture covers all the rest.
                                if (picture != PixelRect{0, 0, layout.width, layout.height}) {
                                  if (surface != nullptr) {
@@ -186,11 +197,38 @@ bool Window::present(Machine& m, Presentation& presentation) {
   return true;
 }
 
-void Window::show_again() {
+bool Window::put(Presentation& presentation, const PixelRect& picture, const PixelRect& area) {
+  area_pixels_.resize(static_cast<std::size_t>(area.width) * area.height);
+  presentation.resampler().resample(presentation.frame(), area, area_pixels_.data(),
+                                    static_cast<std::size_t>(area.width));
+  const SDL_Rect at{picture.x + area.x, picture.y + area.y, area.width, area.height};
+  if (!shared_->put(at, area_pixels_.data(), static_cast<std::size_t>(area.width))) return false;
+  shared_behind_ = true;
+  return true;
+}
+
+bool Window::draw_last_frame_whole(Presentation& presentation) {
+  const std::optional<Canvas> canvas = shared_canvas();
+  if (!canvas) return false;
+  const PixelRect picture = picture_rect(canvas->size.width, canvas->size.height);
+  const IndexedFrame& frame = presentation.frame();
+  // Laid out as the last present laid it out, or that frame is not what the window showed.
+  if (presentation.resampler().source_size() != PixelSize{frame.width, frame.height} ||
+      presentation.resampler().output_size() != PixelSize{picture.width, picture.height})
+    return false;
+  if (picture != PixelRect{0, 0, canvas->size.width, canvas->size.height})
+    fill_black(canvas->pixels, canvas->pitch, canvas->size);
+  draw(*canvas, presentation, picture, {0, 0, picture.width, picture.height});
+  shared_behind_ = false;
+  return true;
+}
+
+void Window::show_again(Presentation& presentation) {
   if (shared_) {
     if (!shared_drawn_) return;
     bool made_anew = false;
-    if (shared_->pixels(size_, made_anew) == nullptr || made_anew) {
+    if (shared_->pixels(size_, made_anew) == nullptr || made_anew ||
+        (shared_behind_ && !draw_last_frame_whole(presentation))) {
       shared_drawn_ = false;  // drawn whole at the next present
       return;
     }

@@ -46,6 +46,8 @@ struct Xlib {
                                      unsigned int);
   using ShmAttach = Bool (*)(Display*, XShmSegmentInfo*);
   using ShmPutImage = Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int, Bool);
+  using InitImage = Status (*)(XImage*);
+  using PutImage = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int);
 
   OpenDisplay open_display = x11::function<OpenDisplay>("XOpenDisplay");
   DisplayString display_string = x11::function<DisplayString>("XDisplayString");
@@ -66,11 +68,14 @@ struct Xlib {
   ShmAttach shm_attach = x11::extension_function<ShmAttach>("XShmAttach");
   ShmAttach shm_detach = x11::extension_function<ShmAttach>("XShmDetach");
   ShmPutImage shm_put_image = x11::extension_function<ShmPutImage>("XShmPutImage");
+  InitImage init_image = x11::function<InitImage>("XInitImage");
+  PutImage put_image = x11::function<PutImage>("XPutImage");
 
   bool complete() const {
     return open_display && display_string && close_display && get_window_attributes && create_gc && free_gc && flush &&
            pending && connection_number && sync && next_event && intern_atom && change_property &&
-           shm_query_extension && shm_get_event_base && shm_create_image && shm_attach && shm_detach && shm_put_image;
+           shm_query_extension && shm_get_event_base && shm_create_image && shm_attach && shm_detach && shm_put_image &&
+           init_image && put_image;
   }
 };
 
@@ -237,6 +242,32 @@ bool SharedFramebuffer::send(std::span<const SDL_Rect> rects) {
   return true;
 }
 
+bool SharedFramebuffer::put(const SDL_Rect& r, const std::uint32_t* pixels, std::size_t pitch_pixels) {
+  Connection& c = *connection_;
+  if (c.failed || c.image == nullptr || c.errors != 0) return false;
+  // The segment's own layout (checked when it was made), over memory of the caller's.
+  XImage image{};
+  image.width = r.w;
+  image.height = r.h;
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels));
+  image.byte_order = c.image->byte_order;
+  image.bitmap_unit = c.image->bitmap_unit;
+  image.bitmap_bit_order = c.image->bitmap_bit_order;
+  image.bitmap_pad = 32;
+  image.depth = c.image->depth;
+  image.bytes_per_line = static_cast<int>(pitch_pixels * 4);
+  image.bits_per_pixel = 32;
+  image.red_mask = c.image->red_mask;
+  image.green_mask = c.image->green_mask;
+  image.blue_mask = c.image->blue_mask;
+  if (xlib().init_image(&image) == 0) return false;
+  // Xlib copies the pixels into its buffer or sends them before it returns.
+  xlib().put_image(c.display, c.window, c.gc, &image, 0, 0, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h));
+  return true;
+}
+
 bool SharedFramebuffer::set_title(const std::string& title) {
   Connection& c = *connection_;
   if (c.failed || c.net_wm_name == None || c.utf8_string == None) return false;
@@ -270,6 +301,7 @@ std::uint32_t* SharedFramebuffer::pixels(PixelSize, bool& made_anew) {
 }
 std::size_t SharedFramebuffer::pitch_pixels() const { return 0; }
 bool SharedFramebuffer::send(std::span<const SDL_Rect>) { return false; }
+bool SharedFramebuffer::put(const SDL_Rect&, const std::uint32_t*, std::size_t) { return false; }
 bool SharedFramebuffer::set_title(const std::string&) { return false; }
 void SharedFramebuffer::sync() {}
 
