@@ -48,12 +48,17 @@ void render_graphics(const VideoMemory& video, IndexedFrame& out, const PixelRec
 // outline dragged from a fixed corner is erased and drawn again along the same two edges, which
 // video memory counts as written though the frame already shows them: they need not be resized
 // and sent again.
+constexpr int prefetch_rows = 8;
+
 PixelRect render_graphics_changes(const VideoMemory& video, IndexedFrame& out, const PixelRect& area) {
   const auto pixels = video.pixels();
   int left = area.right(), right = area.x, top = area.bottom(), bottom = area.y;
   for (int y = area.y; y < area.bottom(); ++y) {
     const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * max_width;
     std::uint8_t* dst = out.indexes.data() + static_cast<std::size_t>(y) * out.width;
+    // The frame's rows were last looked at a frame ago: an upright edge waits for each one
+    // unless it is asked for ahead.
+    if (y + prefetch_rows < area.bottom()) __builtin_prefetch(dst + prefetch_rows * out.width + area.x);
     int first = area.x;
     while (first < area.right() && dst[first] == (src[first] & 0x0F)) ++first;
     if (first == area.right()) continue;
