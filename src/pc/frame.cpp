@@ -44,12 +44,13 @@ void render_graphics(const VideoMemory& video, IndexedFrame& out, const PixelRec
   }
 }
 
+// How far ahead the frame's rows are asked for while an area is compared with them.
+constexpr int prefetch_rows = 8;
+
 // The same, giving the bounding box of the pixels whose index it changed (empty if none). An
 // outline dragged from a fixed corner is erased and drawn again along the same two edges, which
 // video memory counts as written though the frame already shows them: they need not be resized
 // and sent again.
-constexpr int prefetch_rows = 8;
-
 PixelRect render_graphics_changes(const VideoMemory& video, IndexedFrame& out, const PixelRect& area) {
   const auto pixels = video.pixels();
   int left = area.right(), right = area.x, top = area.bottom(), bottom = area.y;

@@ -55,7 +55,8 @@ PixelRect mouse_pointer_box(int x, int y);
 class FrameTracker {
  public:
   // Brings the frame up to date and gives the rectangles of it that changed since the last
-  // call; the whole frame the first time, after a mode change, and after redraw_all().
+  // call (on the graphics screen, written areas shrunk to the pixels that now differ); the
+  // whole frame the first time, after a mode change, and after redraw_all().
   const std::vector<PixelRect>& update(Machine& m);
   // Whether update() would give anything now (asks, takes nothing).
   bool changed(const Machine& m) const;

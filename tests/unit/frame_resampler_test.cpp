@@ -232,7 +232,9 @@ TEST(FrameResampler, TheOutputAreaOfAChangeIsThePixelsWhoseSpansMeetIt) {
   }
 }
 
-pc::IndexedFrame make_indexed(PixelSize size) {
+// Indexes that change at every pixel, or (with `run`) stay the same for that many pixels of a
+// row, as a picture's flat areas do.
+pc::IndexedFrame make_indexed(PixelSize size, std::size_t run = 1) {
   pc::IndexedFrame indexed;
   indexed.width = size.width;
   indexed.height = size.height;
@@ -240,7 +242,7 @@ pc::IndexedFrame make_indexed(PixelSize size) {
     indexed.colours[i] = varied(static_cast<int>(i) * 13, static_cast<int>(i) * 5);
   indexed.indexes.resize(static_cast<std::size_t>(size.width) * size.height);
   for (std::size_t i = 0; i < indexed.indexes.size(); ++i)
-    indexed.indexes[i] = static_cast<std::uint8_t>((i * 7 + i / 640 * 3) % indexed.colours.size());
+    indexed.indexes[i] = static_cast<std::uint8_t>((i / run * 7 + i / 640 * 3) % indexed.colours.size());
   return indexed;
 }
 
@@ -249,13 +251,15 @@ pc::IndexedFrame make_indexed(PixelSize size) {
 TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
   const struct {
     PixelSize source, output;
+    std::size_t run;
   } cases[] = {
       // clang-format off
-      {{640, 350}, {640, 960}}, {{640, 350}, {1280, 960}}, {{640, 400}, {1440, 1080}}, {{64, 48}, {21, 10}},
+      {{640, 350}, {640, 960}, 1}, {{640, 350}, {1280, 960}, 1}, {{640, 400}, {1440, 1080}, 1}, {{64, 48}, {21, 10}, 1},
+      {{640, 350}, {1280, 960}, 5}, {{640, 400}, {1440, 1080}, 3}, {{640, 350}, {1920, 1080}, 4},
       // clang-format on
   };
   for (const auto& c : cases) {
-    const pc::IndexedFrame indexed = make_indexed(c.source);
+    const pc::IndexedFrame indexed = make_indexed(c.source, c.run);
     pc::Frame expanded;
     pc::expand_frame(indexed, expanded);
     FrameResampler from_colours, from_indexes;
@@ -263,7 +267,8 @@ TEST(FrameResampler, AnIndexedFrameGivesWhatItsColoursGive) {
     std::vector<std::uint32_t> out(expected.size());
     from_indexes.prepare(c.source, c.output);
     from_indexes.resample(indexed, out.data(), static_cast<std::size_t>(c.output.width));
-    EXPECT_EQ(out, expected) << c.source.width << " x " << c.source.height << " to " << c.output.width;
+    EXPECT_EQ(out, expected) << c.source.width << " x " << c.source.height << " to " << c.output.width << ", runs of "
+                             << c.run;
     // A block, upright edges one and two pixels wide (which take the narrow way), and an
     // outline's top edge, one row.
     for (const pc::PixelRect changed : {pc::PixelRect{5, 7, 30, 20}, pc::PixelRect{9, 3, 1, 40},

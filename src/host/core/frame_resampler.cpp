@@ -138,14 +138,7 @@ const std::uint32_t* FrameResampler::row_across(const IndexedFrame& frame, int s
   }
   if (columns_.widest <= 2) {
     // Enlarged: each output column takes one source pixel's colour, or blends two.
-    for (int x = x0; x < x1; ++x) {
-      const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
-      const std::uint32_t first = colours_[indexes[span.first]];
-      across[x] = span.count == 1 ? first
-                                  : mix(first, columns_.shares[static_cast<std::size_t>(span.shares_at)],
-                                        colours_[indexes[span.first + 1]],
-                                        columns_.shares[static_cast<std::size_t>(span.shares_at) + 1]);
-    }
+    for (int x = x0; x < x1; ++x) across[x] = enlarged_across(indexes, columns_.spans[static_cast<std::size_t>(x)]);
     return across;
   }
   // The source columns the output columns take their colours from, as colours first.
@@ -164,13 +157,18 @@ std::uint32_t FrameResampler::pixel_across(const Frame& frame, int source_row, i
                          : mix_span(source + span.first, span.count, &columns_.shares[span.shares_at]);
 }
 
+std::uint32_t FrameResampler::enlarged_across(const std::uint8_t* indexes, const AxisSpan& span) const {
+  const std::uint8_t first = indexes[span.first];
+  // A colour blended with itself is that colour.
+  if (span.count == 1 || indexes[span.first + 1] == first) return colours_[first];
+  const auto at = static_cast<std::size_t>(span.shares_at);
+  return mix(colours_[first], columns_.shares[at], colours_[indexes[span.first + 1]], columns_.shares[at + 1]);
+}
+
 std::uint32_t FrameResampler::pixel_across(const IndexedFrame& frame, int source_row, int x) const {
-  const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(source_row) * source_.width;
-  const AxisSpan& span = columns_.spans[static_cast<std::size_t>(x)];
-  if (span.count == 1) return colours_[indexes[span.first]];
-  // Enlarged (the only way here): at most two source pixels.
-  const std::uint32_t colours[2] = {colours_[indexes[span.first]], colours_[indexes[span.first + 1]]};
-  return mix_span(colours, span.count, &columns_.shares[span.shares_at]);
+  // Enlarged (the only way here).
+  return enlarged_across(frame.indexes.data() + static_cast<std::size_t>(source_row) * source_.width,
+                         columns_.spans[static_cast<std::size_t>(x)]);
 }
 
 template <typename SourceFrame>
