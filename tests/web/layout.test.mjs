@@ -67,6 +67,34 @@ test('at every width the canvas takes the room there is and nothing covers it', 
   assert.deepEqual(problems, []);
 });
 
+test('the caption\'s buttons keep their place whatever the title, at phone widths too', async () => {
+  const { page, problems } = await openPage(browser, server.url);
+  const converter = new PageConverter(page);
+  await converter.open(fixtures.bitmap);
+  await converter.move(600, 20);
+  await converter.waitForPicture(fixtures.first, 'the first pass');
+  const own = await page.$eval('#title', (title) => title.textContent);
+  const titles = ['pixnab', own, `pixnab - ${'a-long-name-of-a-picture-from-a-phone-'.repeat(3)}2026.bmp`];
+  for (const [width, height] of [[320, 640], [360, 740], [768, 1024]]) {
+    await page.setViewport({ width, height });
+    const places = [];
+    for (const title of titles) {
+      const place = await page.evaluate(async (text) => {
+        document.getElementById('title').textContent = text;
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+        return { stop: box('stop'), fullScreen: box('full-screen') };
+      }, title);
+      places.push(place);
+      assert.deepEqual(await overlaps(page), [], `nothing overlaps at ${width} with a title of ${title.length}`);
+    }
+    for (const place of places.slice(1)) assert.deepEqual(place, places[0], `the buttons' place at ${width}`);
+  }
+  await page.evaluate((text) => { document.getElementById('title').textContent = text; }, own);
+  await converter.escape();
+  assert.deepEqual(problems, []);
+});
+
 test('the focus ring is drawn outside the picture, and full screen shows the canvas alone', async () => {
   const { page, problems } = await openPage(browser, server.url);
   const converter = new PageConverter(page);

@@ -152,3 +152,29 @@ test('a bitmap with its own colours opens as it is, or converted with them as th
   await converter.escape();
   assert.deepEqual(problems, []);
 });
+
+test('a bitmap whose colours cannot be checked opens as it is, and the page says so', async () => {
+  const own = join(folder, 'own-unchecked.bmp');
+  writeFileSync(own, execFileSync('sh', ['-c', `bmptopnm '${fixtures.bitmap}' | ppmtobmp -bpp=4`], { stdio: ['ignore', 'pipe', 'ignore'] }));
+  const ownBytes = readFileSync(own);
+  const displayTable = readFileSync(fixtures.bitmap).subarray(54, 54 + 64);
+  const asDrawn = Buffer.concat([ownBytes.subarray(0, 54), displayTable, ownBytes.subarray(54 + 64)]);
+  // pixprep's module cannot be had, as on a network that went away before it was needed.
+  const { page, problems } = await openPage(browser, server.url, {
+    prepare: async (tab) => {
+      await tab.setRequestInterception(true);
+      tab.on('request', (request) => (request.url().endsWith('/pixprep.wasm') ? request.abort() : request.continue()));
+    },
+  });
+  const converter = new PageConverter(page);
+  await choose(page, own);
+  await converter.attach();
+  await converter.move(600, 20);
+  await converter.waitForPicture(bitmapFirstPass(asDrawn), 'the indexes in the display colours');
+  assert.equal(await page.$eval('#palette-choice', (e) => e.hidden), true, 'no choice offered that cannot be kept');
+  assert.match(await page.$eval('#status', (e) => e.textContent),
+    /^own-unchecked\.bmp is shown as it is: the page could not check its colours \(.+\)\. pixnab is running/);
+  await converter.escape();
+  const refused = (problem) => problem.endsWith('/pixprep.wasm') || problem.endsWith('net::ERR_FAILED');
+  assert.deepEqual(problems.filter((problem) => !refused(problem)), []);
+});

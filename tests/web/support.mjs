@@ -204,7 +204,7 @@ export const phone = {
 // holds aside). Elements too small to see (the screen reader's text) are left out.
 export function overlaps(page) {
   return page.evaluate(() => {
-    const guarded = ['#screen', '#stop', '#full-screen', '#typing', '#keys .key', '#readout', '#caption'];
+    const guarded = ['#screen', '#stop', '#full-screen', '#title', '#typing', '#keys .key', '#readout', '#caption'];
     const others = ['header', '#start', '#status', '#keys-state', '#screen-help', '#clips', '#clips h2', '#download-all',
       '#clip-list li', '#typing-help'];
     const shown = (selector) => [...document.querySelectorAll(selector)].map((element) => ({ element, selector }))

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "pixprep/rendering/light_mixtures.hpp"
+#include "pixprep/rendering/perceptual_colour.hpp"
 #include "pixprep/rendering/sparse_lattice.hpp"
 
 namespace pixprep {
@@ -24,7 +25,15 @@ constexpr double lightness_fine_weight = 2.0;
 constexpr double red_green_sigma_pixels = 1.0;
 constexpr double yellow_blue_sigma_pixels = 1.3;
 constexpr double distance_sigma_cells = 1.0;
-constexpr double distance_weight = 1.0;
+constexpr double distance_weight = 0.7;
+// Lightness as the eye scales it, L*, pixel by pixel under a blur of a pixel: neighbouring
+// dots seen apart (as the window's enlargement shows them) are compared on that scale, where
+// light alone would let a dark area take a few bright dots for many dim ones. A small weight
+// beside the light: its pull is towards L*'s balance of the colours, not the light's, and the
+// light has to stay right. The weight and the far weight above were chosen together with half
+// of the quality benchmark's pictures held out.
+constexpr double seen_lightness_sigma_pixels = 1.0;
+constexpr double seen_lightness_weight = 0.05;
 constexpr std::size_t cell_pixels = 4;
 constexpr std::size_t block_pixels = 8;
 constexpr int max_passes = 6;
@@ -194,8 +203,11 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   if (width == 0 || height == 0) return {};
   const auto& lights = display_opponent_light();
   std::array<std::array<float, 3>, 16> colours{};
-  for (std::size_t i = 0; i < 16; ++i)
+  std::array<float, 16> seen_colours{};  // L*
+  for (std::size_t i = 0; i < 16; ++i) {
     for (int c = 0; c < 3; ++c) colours[i][c] = static_cast<float>(lights[i][c]);
+    seen_colours[i] = cie_lab(linear_rgb(lights[i])).l;
+  }
 
   // Each pixel's mixture, worked out once for each colour the picture has.
   MixtureCache cache;
@@ -203,6 +215,14 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   for (std::size_t p = 0; p < image.pixels.size(); ++p) mixture_numbers[p] = cache.number_of(image.pixels[p]);
   std::vector<const Mixture*> mixture_at(image.pixels.size());
   for (std::size_t p = 0; p < image.pixels.size(); ++p) mixture_at[p] = &cache[mixture_numbers[p]];
+  // The L* of each mixture's light, the seen lightness the pixels aim at.
+  std::vector<float> seen_of_mixture, seen_target(image.pixels.size());
+  for (std::size_t p = 0; p < image.pixels.size(); ++p) {
+    const std::uint32_t n = mixture_numbers[p];
+    for (auto m = static_cast<std::uint32_t>(seen_of_mixture.size()); m <= n; ++m)
+      seen_of_mixture.push_back(cie_lab(linear_rgb(cache[m].light)).l);
+    seen_target[p] = seen_of_mixture[n];
+  }
 
   const auto flat_at = [&](std::size_t x, std::size_t y) {
     const std::size_t x0 = x >= flat_reach ? x - flat_reach : 0, x1 = std::min(width - 1, x + flat_reach);
@@ -234,6 +254,7 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
       overlap_of({{lightness_sigma_pixels, 1.0}, {lightness_fine_sigma_pixels, lightness_fine_weight}});
   const Overlap red_green_overlap = overlap_of({{red_green_sigma_pixels, 1.0}});
   const Overlap yellow_blue_overlap = overlap_of({{yellow_blue_sigma_pixels, 1.0}});
+  const Overlap seen_overlap = overlap_of({{seen_lightness_sigma_pixels, seen_lightness_weight}});
   const auto error_of = [&](std::size_t p, int channel) {
     return colours[indexes[p]][channel] - static_cast<float>(mixture_at[p]->light[channel]);
   };
@@ -243,6 +264,9 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
       filter<1>(red_green_overlap, width, height, [&](std::size_t p) { return std::array<float, 1>{error_of(p, 1)}; });
   std::vector<std::array<float, 1>> yellow_blue = filter<1>(
       yellow_blue_overlap, width, height, [&](std::size_t p) { return std::array<float, 1>{error_of(p, 2)}; });
+  std::vector<std::array<float, 1>> seen = filter<1>(seen_overlap, width, height, [&](std::size_t p) {
+    return std::array<float, 1>{seen_colours[indexes[p]] - seen_target[p]};
+  });
 
   // The picture seen from afar: the error summed over cells of 4 x 4 pixels, blurred over a
   // cell. It keeps the light of each neighbourhood right where the fine blurs alone would trade
@@ -260,8 +284,12 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   const float distance_centre = distance_overlap.centre();
 
   const float lightness_centre = lightness_overlap.centre(), red_green_centre = red_green_overlap.centre(),
-              yellow_blue_centre = yellow_blue_overlap.centre();
-  const auto move_light = [&](std::size_t x, std::size_t y, const std::array<float, 3>& move) {
+              yellow_blue_centre = yellow_blue_overlap.centre(), seen_centre = seen_overlap.centre();
+  // Pixel (x, y) from display colour `from` to `to`.
+  const auto move_light = [&](std::size_t x, std::size_t y, std::uint8_t from, std::uint8_t to) {
+    const std::array<float, 3> move{colours[to][0] - colours[from][0], colours[to][1] - colours[from][1],
+                                    colours[to][2] - colours[from][2]};
+    const float seen_move = seen_colours[to] - seen_colours[from];
     spread(distance, distance_overlap, cells_across, cells_down, x / cell_pixels, y / cell_pixels,
            [&](std::array<float, 3>& value, float tap) {
              for (int c = 0; c < 3; ++c) value[c] += tap * move[c];
@@ -272,6 +300,8 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
            [&](std::array<float, 1>& value, float tap) { value[0] += tap * move[1]; });
     spread(yellow_blue, yellow_blue_overlap, width, height, x, y,
            [&](std::array<float, 1>& value, float tap) { value[0] += tap * move[2]; });
+    spread(seen, seen_overlap, width, height, x, y,
+           [&](std::array<float, 1>& value, float tap) { value[0] += tap * seen_move; });
   };
 
   // Only blocks where something changed nearby in the last pass are looked at again: later
@@ -280,7 +310,7 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
   const std::size_t blocks_down = (height + block_pixels - 1) / block_pixels;
   std::vector<std::uint8_t> unsettled(blocks_across * blocks_down, 1), unsettled_next(unsettled.size());
   const std::size_t reach = static_cast<std::size_t>(
-      std::max({lightness_overlap.radius, red_green_overlap.radius, yellow_blue_overlap.radius}));
+      std::max({lightness_overlap.radius, red_green_overlap.radius, yellow_blue_overlap.radius, seen_overlap.radius}));
   const auto unsettle = [&](std::size_t x, std::size_t y) {
     const std::size_t bx0 = (x >= reach ? x - reach : 0) / block_pixels,
                       bx1 = std::min(width - 1, x + reach) / block_pixels;
@@ -303,7 +333,7 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
         const std::uint16_t mine = allowed[p];
         if ((mine & (mine - 1)) == 0) continue;  // one colour only: nothing to choose
         const std::uint8_t now = indexes[p];
-        const float fl = lightness[p][0], fa = red_green[p][0], fb = yellow_blue[p][0];
+        const float fl = lightness[p][0], fa = red_green[p][0], fb = yellow_blue[p][0], fs = seen[p][0];
         const std::size_t cell = y / cell_pixels * cells_across + x / cell_pixels;
         const std::array<float, 3>& far = distance[cell];
         std::uint8_t best = now;
@@ -314,9 +344,11 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
           if (i == now) continue;
           const float dl = colours[i][0] - colours[now][0], da = colours[i][1] - colours[now][1],
                       db = colours[i][2] - colours[now][2];
+          const float ds = seen_colours[i] - seen_colours[now];
           const float change = dl * (2 * fl + lightness_centre * dl) + da * (2 * fa + red_green_centre * da) +
-                               db * (2 * fb + yellow_blue_centre * db) + dl * (2 * far[0] + distance_centre * dl) +
-                               da * (2 * far[1] + distance_centre * da) + db * (2 * far[2] + distance_centre * db);
+                               db * (2 * fb + yellow_blue_centre * db) + ds * (2 * fs + seen_centre * ds) +
+                               dl * (2 * far[0] + distance_centre * dl) + da * (2 * far[1] + distance_centre * da) +
+                               db * (2 * far[2] + distance_centre * db);
           if (change < best_change - 1e-6f) {
             best_change = change;
             best = i;
@@ -337,9 +369,12 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
             const float lightness_apart = 2 * (lightness_centre - lightness_overlap.at(dx, dy));
             const float red_green_apart = 2 * (red_green_centre - red_green_overlap.at(dx, dy));
             const float yellow_blue_apart = 2 * (yellow_blue_centre - yellow_blue_overlap.at(dx, dy));
+            const float seen_apart = 2 * (seen_centre - seen_overlap.at(dx, dy));
+            const float ds = seen_colours[there] - seen_colours[now];
             float change = dl * (2 * (fl - lightness[q][0]) + lightness_apart * dl) +
                            da * (2 * (fa - red_green[q][0]) + red_green_apart * da) +
-                           db * (2 * (fb - yellow_blue[q][0]) + yellow_blue_apart * db);
+                           db * (2 * (fb - yellow_blue[q][0]) + yellow_blue_apart * db) +
+                           ds * (2 * (fs - seen[q][0]) + seen_apart * ds);
             const std::size_t other_cell = qy / cell_pixels * cells_across + qx / cell_pixels;
             if (other_cell != cell) {
               const std::array<float, 3>& other_far = distance[other_cell];
@@ -358,14 +393,12 @@ std::vector<std::uint8_t> binary_search_dither(const RgbImage& image) {
           }
         if (best == now) continue;
         ++changes;
-        const std::array<float, 3> move{colours[best][0] - colours[now][0], colours[best][1] - colours[now][1],
-                                        colours[best][2] - colours[now][2]};
         if (swap_with != p) {
           indexes[swap_with] = now;
-          move_light(swap_with % width, swap_with / width, {-move[0], -move[1], -move[2]});
+          move_light(swap_with % width, swap_with / width, best, now);
         }
         indexes[p] = best;
-        move_light(x, y, move);
+        move_light(x, y, now, best);
         unsettle(x, y);
         if (swap_with != p) unsettle(swap_with % width, swap_with / width);
       }

@@ -9,7 +9,9 @@
 // blurs of the error in opponent light: lightness with Gaussians of sigma 1 and 0.6 pixels,
 // the two colour channels, which the eye resolves more coarsely, red-green with one of 1 and
 // yellow-blue, coarser still, with one of 1.3, and the picture seen from afar as the error
-// summed over cells of 4 x 4 pixels, blurred over a cell. The rendering starts as an ordered
+// summed over cells of 4 x 4 pixels, blurred over a cell; beside the light, with a small
+// weight, lightness on the eye's own scale (L*) blurred over a pixel, as neighbouring dots are
+// compared when the window's enlargement shows them apart. The rendering starts as an ordered
 // dither of the mixtures (a checkerboard where two colours share equally), but in a flat area
 // of two colours, the smaller under an eighth, with that colour's dots on a lattice
 // (sparse_lattice.hpp), which may then only swap; then every pixel in turn takes whichever of

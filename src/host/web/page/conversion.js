@@ -101,9 +101,12 @@ export class PixprepTasks {
   }
 
   // Whether a bitmap's own colour table differs from the display palette, as pixprep's
-  // palette reader tells it.
+  // palette reader tells it; rejects with the reason when pixprep could not look.
   hasOwnPalette(bytes) {
-    return this.ask({ task: 'palette', bytes }).then((answer) => answer.ownPalette === true, () => false);
+    return this.ask({ task: 'palette', bytes }).then((answer) => {
+      if ('failed' in answer) throw new Error(answer.failed);
+      return answer.ownPalette === true;
+    });
   }
 
   async ask(question) {

@@ -14,7 +14,7 @@
 //     or { failed: text }.
 //   { task: 'png', id, bytes: a clip } answered { id, png: Uint8Array | null }.
 //   { task: 'palette', id, bytes: a bitmap } answered { id, ownPalette: true | false }, whether
-//     its colour table differs from the display palette.
+//     its colour table differs from the display palette, or { id, failed: text }.
 
 /* global createPixprep, importScripts -- a classic worker's: pixprep.js defines the first */
 if (typeof createPixprep === 'undefined') importScripts('pixprep.js');
@@ -153,6 +153,8 @@ async function ownPalette({ id, bytes, code }) {
 
 self.onmessage = ({ data }) => {
   if (data.task === 'png') clipPng(data).catch(() => postMessage({ id: data.id, png: null }));
-  else if (data.task === 'palette') ownPalette(data).catch(() => postMessage({ id: data.id, ownPalette: false }));
+  else if (data.task === 'palette') {
+    ownPalette(data).catch((error) => postMessage({ id: data.id, failed: `${error.message ?? error}` }));
+  }
   else convert(data).catch((error) => postMessage({ failed: `${data.name}: ${error.message ?? error}` }));
 };

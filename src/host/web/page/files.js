@@ -148,9 +148,16 @@ export class Files {
     let fit = true;
     if (isFourBitBitmap(head)) {
       const bytes = whole ? head : new Uint8Array(await file.arrayBuffer());
-      if (!await hasOwnPalette(this.programs, this.tasks, bytes) || await this.askPalette(name) === 'as it is') {
-        return { bytes, name, note: '' };
+      let own;
+      try {
+        own = await hasOwnPalette(this.programs, this.tasks, bytes);
+      } catch (error) {
+        // Without pixprep's reader the table cannot be told apart, nor the bitmap converted:
+        // it opens as it is, and the user is told its colours may not be its own.
+        const reason = `${error.message ?? error}`.replaceAll('pixprep', 'the page');
+        return { bytes, name, note: `${name} is shown as it is: the page could not check its colours (${reason}). ` };
       }
+      if (!own || await this.askPalette(name) === 'as it is') return { bytes, name, note: '' };
       fit = false;
     }
     this.say(`Converting ${name} to the 16 display colours...`);
