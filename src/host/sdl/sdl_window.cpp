@@ -3,8 +3,8 @@
 // surface, by area along each axis where the picture is not a whole multiple of it (so each
 // emulated pixel is a solid block with only its edges blended) and by repeating pixels along
 // the others. Only the rectangles that changed are resized and sent to the window system,
-// through memory shared with the X server where it can be (sdl_x11_framebuffer.cpp), through
-// SDL's window surface elsewhere.
+// through memory shared with the X server where it can be (sdl_x11_framebuffer.cpp; small
+// areas through its connection), through SDL's window surface elsewhere.
 #include <cstdio>
 #include <cstring>
 #include <optional>

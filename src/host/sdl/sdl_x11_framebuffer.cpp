@@ -4,6 +4,7 @@
 // the server's word that it has read the last one (its completion event) waits on this
 // connection, waking nobody, until the next frame needs the memory again. Nothing is written
 // into the memory before that word has come, so the server never shows a frame half drawn.
+// Small areas can go with the requests themselves instead, from memory of the caller's.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
