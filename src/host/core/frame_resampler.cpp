@@ -36,6 +36,17 @@ void blend_rows(const std::uint32_t* upper, std::uint32_t upper_share, const std
   }
 }
 
+// The output pixel of `span` across a row of indexes, enlarged: one source pixel's colour, or
+// two blended by their shares. Inlined: it is called for every output pixel of a row.
+[[gnu::always_inline]] inline std::uint32_t enlarged_across(const std::uint8_t* indexes, const AxisSpan& span,
+                                                            const std::uint32_t* colours, const std::uint32_t* shares) {
+  const std::uint8_t first = indexes[span.first];
+  // A colour blended with itself is that colour.
+  if (span.count == 1 || indexes[span.first + 1] == first) return colours[first];
+  const auto at = static_cast<std::size_t>(span.shares_at);
+  return mix(colours[first], shares[at], colours[indexes[span.first + 1]], shares[at + 1]);
+}
+
 // Areas at most this wide go the narrow way: per row, a few pixels cost less computed in place
 // than resized across into a kept row and copied out.
 constexpr int narrow_width = 8;
@@ -138,7 +149,10 @@ const std::uint32_t* FrameResampler::row_across(const IndexedFrame& frame, int s
   }
   if (columns_.widest <= 2) {
     // Enlarged: each output column takes one source pixel's colour, or blends two.
-    for (int x = x0; x < x1; ++x) across[x] = enlarged_across(indexes, columns_.spans[static_cast<std::size_t>(x)]);
+    const AxisSpan* spans = columns_.spans.data();
+    const std::uint32_t* shares = columns_.shares.data();
+    const std::uint32_t* colours = colours_;
+    for (int x = x0; x < x1; ++x) across[x] = enlarged_across(indexes, spans[x], colours, shares);
     return across;
   }
   // The source columns the output columns take their colours from, as colours first.
@@ -157,18 +171,10 @@ std::uint32_t FrameResampler::pixel_across(const Frame& frame, int source_row, i
                          : mix_span(source + span.first, span.count, &columns_.shares[span.shares_at]);
 }
 
-std::uint32_t FrameResampler::enlarged_across(const std::uint8_t* indexes, const AxisSpan& span) const {
-  const std::uint8_t first = indexes[span.first];
-  // A colour blended with itself is that colour.
-  if (span.count == 1 || indexes[span.first + 1] == first) return colours_[first];
-  const auto at = static_cast<std::size_t>(span.shares_at);
-  return mix(colours_[first], columns_.shares[at], colours_[indexes[span.first + 1]], columns_.shares[at + 1]);
-}
-
 std::uint32_t FrameResampler::pixel_across(const IndexedFrame& frame, int source_row, int x) const {
   // Enlarged (the only way here).
   return enlarged_across(frame.indexes.data() + static_cast<std::size_t>(source_row) * source_.width,
-                         columns_.spans[static_cast<std::size_t>(x)]);
+                         columns_.spans[static_cast<std::size_t>(x)], colours_, columns_.shares.data());
 }
 
 template <typename SourceFrame>

@@ -85,8 +85,6 @@ class FrameResampler {
   // Output column x of source row `source_row`.
   std::uint32_t pixel_across(const Frame& frame, int source_row, int x) const;
   std::uint32_t pixel_across(const IndexedFrame& frame, int source_row, int x) const;
-  // The output pixel of `span` across a row of indexes, enlarged: one source pixel or two.
-  std::uint32_t enlarged_across(const std::uint8_t* indexes, const AxisSpan& span) const;
   // Output columns [x0, x1) of a row from its source colours.
   void fill_across(const std::uint32_t* source, std::uint32_t* across, int x0, int x1) const;
   // The slot that keeps `source_row` resized across; `filled` if it holds it already.
