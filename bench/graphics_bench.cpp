@@ -5,6 +5,7 @@
 // measures a processor with SSE2 alone).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -94,15 +95,23 @@ BENCHMARK(BM_render_frame_640x480);
 // One move of a band over a 640 x 350 picture in a 1280 x 960 window: the old outline's four
 // edges and the new one's, each resized from the frame of colour indexes into the window's
 // pixels, as the window host sends them; with the argument 1, the four upright edges alone
-// (areas two pixels wide).
+// (areas two pixels wide). The picture is of random colours, or with the argument 2 (all four
+// edges) of one grey with the new outline red, as `bench/presentation.py` drags over.
 void BM_resample_outline_move_1280x960(benchmark::State& state) {
   const bool upright_only = state.range(0) == 1;
+  const bool flat = state.range(0) == 2;
   pc::IndexedFrame frame;
   frame.width = 640;
   frame.height = 350;
   frame.indexes.resize(640 * 350);
   std::uint32_t seed = 1;
   for (auto& index : frame.indexes) index = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 28);
+  if (flat) {
+    std::fill(frame.indexes.begin(), frame.indexes.end(), std::uint8_t{7});
+    for (int x = 100; x <= 404; ++x) frame.indexes[80 * 640 + x] = frame.indexes[289 * 640 + x] = 1;
+    for (int y = 80; y <= 289; ++y)
+      frame.indexes[static_cast<std::size_t>(y) * 640 + 100] = frame.indexes[y * 640 + 404] = 1;
+  }
   for (std::size_t i = 0; i < frame.colours.size(); ++i) frame.colours[i] = static_cast<std::uint32_t>(i * 0x0F0E0D);
   pc::FrameResampler resampler;
   resampler.prepare({640, 350}, {1280, 960});
@@ -124,7 +133,7 @@ void BM_resample_outline_move_1280x960(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_resample_outline_move_1280x960)->Arg(0)->Arg(1);
+BENCHMARK(BM_resample_outline_move_1280x960)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

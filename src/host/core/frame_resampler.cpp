@@ -196,8 +196,10 @@ void FrameResampler::resample_narrow(const SourceFrame& frame, const PixelRect& 
       for (std::size_t x = 0; x < width; ++x) out[x] = upper[x];
       continue;
     }
+    // A few pixels: blended each, with no look for runs.
+    const std::uint32_t* lower = upper + width;
     const std::uint32_t* shares = &rows_.shares[span.shares_at];
-    blend_rows(upper, shares[0], upper + width, shares[1], out, width);
+    for (std::size_t x = 0; x < width; ++x) out[x] = mix(upper[x], shares[0], lower[x], shares[1]);
   }
 }
 
