@@ -154,6 +154,28 @@ def test_what_another_window_covered_is_shown_again_once_it_goes(session):
             lib.XDestroyWindow(probe.x.display, cover)
             lib.XFlush(probe.x.display)
             wait_until(lambda: probe.pixels(window, points) == [grey] * 3, what="the picture shown again")
+        # After a drag, whose small changes reach the window apart from the rest of its pixels:
+        # what the other window covered comes back as the window showed it, the outline and the
+        # pointer included.
+        probe.warp(window, *window_point(*ANCHOR))
+        time.sleep(0.1)
+        probe.button(1, True)
+        probe.button(1, False)
+        for step in range(6):
+            probe.warp(window, *window_point(200 + 23 * step, 120 + 13 * step))
+            time.sleep(0.03)
+        shown = settled_screenshot(converter.app)
+        cover = lib.XCreateSimpleWindow(probe.x.display, window, 0, 0, 2000, 1200, 0, 0, 0x00FF00)
+        lib.XMapWindow(probe.x.display, cover)
+        lib.XFlush(probe.x.display)
+        wait_until(lambda: probe.pixels(window, points) == [green] * 3, what="the other window over all of it")
+        lib.XDestroyWindow(probe.x.display, cover)
+        lib.XFlush(probe.x.display)
+        wait_until(lambda: green not in probe.pixels(window, points), what="the picture shown again after the drag")
+        again = settled_screenshot(converter.app)
+        check((again.width, again.height) == (shown.width, shown.height), "the window changed size")
+        differing = sum(1 for i in range(0, len(shown.rgb), 3) if shown.rgb[i:i + 3] != again.rgb[i:i + 3])
+        check(differing == 0, f"{differing} window pixels differ from what the window showed before it was covered")
         converter.app.kill()
 
 
