@@ -172,23 +172,29 @@ def band_shown(corner1, corner2):
     return lambda shot: shot.pixel(*point) == RED
 
 
-def drag_band(app, corner1=(30, 30), corner2=(120, 90)):
-    """Presses at corner1 and, holding the button, takes the pointer to corner2; gives the
-    screen once the outline shows. The converter reads the button's state, not a count of
-    presses, so the press must be seen before the move: both in one batch of events would
-    anchor the outline at corner2."""
+def press_and_move(app, corner1, corner2):
+    """Presses at corner1 and, holding the button, takes the pointer to corner2. The converter
+    reads the button's state, not a count of presses, so the press must be seen before the
+    move: both in one batch of events would anchor the outline at corner2."""
     app.move(*window_point(*corner1))
     app.down(1)
     time.sleep(0.1)
     app.move(*window_point(*corner2))
+
+
+def drag_band(app, corner1=(30, 30), corner2=(120, 90)):
+    """The outline dragged from corner1 to corner2, the button held; gives the screen once the
+    outline shows."""
+    press_and_move(app, corner1, corner2)
     return app.wait_for_screen(band_shown(corner1, corner2), what="the outline")
 
 
 def select_to_prompt(app, corner1=(30, 30), corner2=(120, 90)):
     """Drags the outline from corner1 to corner2 and holds the button: after about half a second
     of band the held button confirms, the inside is captured and the screen goes to text mode
-    to ask for the name."""
-    drag_band(app, corner1, corner2)
+    to ask for the name. Only the prompt is waited for: on a busy machine the outline can come
+    and go between two screenshots (the tests that save check the clip's size and bytes)."""
+    press_and_move(app, corner1, corner2)
     # "Filename :", a blank and the cursor: cells 0 to 11 of the row.
     prompt = {PROMPT_ROW: len("Filename : ") + 1}
     try:
