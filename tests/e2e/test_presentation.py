@@ -145,15 +145,19 @@ def test_what_another_window_covered_is_shown_again_once_it_goes(session):
         lib.XMapWindow.argtypes = lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         grey, green = PALETTE_RGB[7], (0, 255, 0)
         points = [window_point(320, 175), window_point(100, 50), window_point(450, 250)]
-        for _ in range(3):
+
+        def cover_and_uncover(x, y, width, height, shown_again):
             # A child of the window, so that it lies over the picture wherever the window is.
-            cover = lib.XCreateSimpleWindow(probe.x.display, window, 100, 50, 1000, 700, 0, 0, 0x00FF00)
+            cover = lib.XCreateSimpleWindow(probe.x.display, window, x, y, width, height, 0, 0, 0x00FF00)
             lib.XMapWindow(probe.x.display, cover)
             lib.XFlush(probe.x.display)
             wait_until(lambda: probe.pixels(window, points) == [green] * 3, what="the other window shown")
             lib.XDestroyWindow(probe.x.display, cover)
             lib.XFlush(probe.x.display)
-            wait_until(lambda: probe.pixels(window, points) == [grey] * 3, what="the picture shown again")
+            wait_until(lambda: shown_again(probe.pixels(window, points)), what="the picture shown again")
+
+        for _ in range(3):
+            cover_and_uncover(100, 50, 1000, 700, lambda seen: seen == [grey] * 3)
         # After a drag, whose small changes reach the window apart from the rest of its pixels:
         # what the other window covered comes back as the window showed it, the outline and the
         # pointer included.
@@ -165,13 +169,7 @@ def test_what_another_window_covered_is_shown_again_once_it_goes(session):
             probe.warp(window, *window_point(200 + 23 * step, 120 + 13 * step))
             time.sleep(0.03)
         shown = settled_screenshot(converter.app)
-        cover = lib.XCreateSimpleWindow(probe.x.display, window, 0, 0, 2000, 1200, 0, 0, 0x00FF00)
-        lib.XMapWindow(probe.x.display, cover)
-        lib.XFlush(probe.x.display)
-        wait_until(lambda: probe.pixels(window, points) == [green] * 3, what="the other window over all of it")
-        lib.XDestroyWindow(probe.x.display, cover)
-        lib.XFlush(probe.x.display)
-        wait_until(lambda: green not in probe.pixels(window, points), what="the picture shown again after the drag")
+        cover_and_uncover(0, 0, 2000, 1200, lambda seen: green not in seen)
         again = settled_screenshot(converter.app)
         check((again.width, again.height) == (shown.width, shown.height), "the window changed size")
         differing = sum(1 for i in range(0, len(shown.rgb), 3) if shown.rgb[i:i + 3] != again.rgb[i:i + 3])
