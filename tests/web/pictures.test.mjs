@@ -161,10 +161,11 @@ test('a bitmap whose colours cannot be checked opens as it is, and the page says
   const asDrawn = Buffer.concat([ownBytes.subarray(0, 54), displayTable, ownBytes.subarray(54 + 64)]);
   // pixprep's module cannot be had, as on a network that went away before it was needed.
   const { page, problems } = await openPage(browser, server.url, {
-    prepare: async (tab) => {
-      await tab.setRequestInterception(true);
-      tab.on('request', (request) => (request.url().endsWith('/pixprep.wasm') ? request.abort() : request.continue()));
-    },
+    prepare: (tab) => tab.evaluateOnNewDocument(() => {
+      const fetchOf = window.fetch.bind(window);
+      window.fetch = (what, options) => (String(what).endsWith('pixprep.wasm')
+        ? Promise.reject(new TypeError('Failed to fetch')) : fetchOf(what, options));
+    }),
   });
   const converter = new PageConverter(page);
   await choose(page, own);
@@ -175,6 +176,5 @@ test('a bitmap whose colours cannot be checked opens as it is, and the page says
   assert.match(await page.$eval('#status', (e) => e.textContent),
     /^own-unchecked\.bmp is shown as it is: the page could not check its colours \(.+\)\. pixnab is running/);
   await converter.escape();
-  const refused = (problem) => problem.endsWith('/pixprep.wasm') || problem.endsWith('net::ERR_FAILED');
-  assert.deepEqual(problems.filter((problem) => !refused(problem)), []);
+  assert.deepEqual(problems, []);
 });
