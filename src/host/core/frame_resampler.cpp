@@ -58,7 +58,7 @@ void FrameResampler::Axis::build(int source_extent, int output_extent) {
   shares.clear();
   widest = 0;
   identity = source_extent == output_extent;
-  source = source_extent;
+  source_pixels = source_extent;
   // Measured in units of 1/(source * output): source pixel j spans [j * output, (j + 1) * output),
   // output pixel i spans [i * source, (i + 1) * source). All exact in integers.
   const long long source = source_extent, output = output_extent;
@@ -99,8 +99,8 @@ std::pair<int, int> FrameResampler::Axis::covering(int source_begin, int source_
   // In the units build() measures in, output pixel i meets source pixels [begin, end) where
   // (i + 1) * source > begin * output and i * source < end * output.
   const long long output = static_cast<long long>(spans.size());
-  const long long first = source_begin * output / source;
-  const long long end = (source_end * output + source - 1) / source;
+  const long long first = source_begin * output / source_pixels;
+  const long long end = (source_end * output + source_pixels - 1) / source_pixels;
   return {static_cast<int>(first), static_cast<int>(end)};
 }
 

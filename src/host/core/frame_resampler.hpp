@@ -64,8 +64,8 @@ class FrameResampler {
   struct Axis {
     std::vector<AxisSpan> spans;
     std::vector<std::uint32_t> shares;
-    int widest = 0;  // the most source pixels one output pixel covers
-    int source = 0;  // the source's extent along the axis
+    int widest = 0;         // the most source pixels one output pixel covers
+    int source_pixels = 0;  // the source's extent along the axis
     bool identity = false;
     void build(int source_extent, int output_extent);
     // The output pixels [first, end) whose spans meet source pixels [begin, end).
